@@ -1,0 +1,139 @@
+#include "engine/app/Log.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+
+namespace engine {
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    std::map<int, Log::Sink> sinks;
+    int nextId = 1;
+    Log::Filter filter;
+    LogLevel minLevel = LogLevel::Debug;
+    bool toStderr = true;
+    std::unique_ptr<std::ofstream> file;
+};
+
+LogState& State() {
+    static LogState* state = new LogState();  // lives until exit; logging from static dtors stays safe
+    return *state;
+}
+
+}  // namespace
+
+std::string_view LogLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Debug: return "debug";
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "?";
+}
+
+void Log::Write(LogLevel level, std::string_view text) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (level < s.minLevel) return;
+    std::string line = s.filter ? s.filter(text) : std::string(text);
+    if (s.toStderr) {
+        std::fprintf(stderr, "[%s] %s\n", std::string(LogLevelName(level)).c_str(), line.c_str());
+    }
+    if (s.file && *s.file) {
+        *s.file << '[' << LogLevelName(level) << "] " << line << '\n';
+        s.file->flush();
+    }
+    for (auto& [id, sink] : s.sinks) sink(level, line);
+}
+
+int Log::AddSink(Sink sink) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    int id = s.nextId++;
+    s.sinks.emplace(id, std::move(sink));
+    return id;
+}
+
+void Log::RemoveSink(int id) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.sinks.erase(id);
+}
+
+void Log::SetFilter(Filter filter) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.filter = std::move(filter);
+}
+
+void Log::SetMinLevel(LogLevel level) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.minLevel = level;
+}
+
+LogLevel Log::MinLevel() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.minLevel;
+}
+
+void Log::SetStderr(bool on) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.toStderr = on;
+}
+
+bool Log::SetFile(const std::string& path) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.file.reset();
+    if (path.empty()) return true;
+    auto f = std::make_unique<std::ofstream>(path, std::ios::app);
+    if (!*f) return false;
+    s.file = std::move(f);
+    return true;
+}
+
+LogCapture::LogCapture(LogLevel min) : min_(min) {
+    id_ = Log::AddSink([this](LogLevel level, const std::string& text) {
+        if (level < min_) return;
+        std::lock_guard lock(mutex_);
+        lines_.push_back({level, text});
+    });
+}
+
+LogCapture::~LogCapture() { Log::RemoveSink(id_); }
+
+std::vector<LogCapture::Line> LogCapture::Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+bool LogCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+
+std::size_t LogCapture::Count(std::string_view fragment) const {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (auto& l : lines_)
+        if (l.text.find(fragment) != std::string::npos) ++n;
+    return n;
+}
+
+std::string LogCapture::All() const {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    for (auto& l : lines_) { out += l.text; out += '\n'; }
+    return out;
+}
+
+void LogCapture::Clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+}
+
+}  // namespace engine
