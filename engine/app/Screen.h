@@ -1,0 +1,25 @@
+#pragma once
+// Screen settings the loop and the UI read; stored only (nothing is drawn).
+namespace engine {
+
+struct SleepTimeout {
+    static constexpr int NeverSleep = -1;
+    static constexpr int SystemSetting = -2;
+};
+
+class Screen {
+public:
+    // SleepTimeout::NeverSleep keeps the display on.
+    static int sleepTimeout();
+    static void SetSleepTimeout(int timeout);
+
+    static int width();
+    static int height();
+    static float dpi();
+    static void SetResolution(int width, int height);
+    static void SetDpi(float dpi);
+
+    static void Reset();  // 1920 x 1080, 96 dpi, system sleep setting
+};
+
+}  // namespace engine
