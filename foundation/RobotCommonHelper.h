@@ -1,0 +1,10 @@
+#pragma once
+// RobotCommonHelper: the system's static helpers, gathered from their parts
+// (logging and identity; text parsing and car-state records) so that callers
+// write RobotCommonHelper::Trace, RobotCommonHelper::TryParseItem and so on.
+#include "foundation/RobotCommonLog.h"
+
+class RobotCommonHelper : public RobotCommonLog {
+public:
+    RobotCommonHelper() = default;
+};
