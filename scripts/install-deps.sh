@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev libsimdjson-dev
   libpugixml-dev libmpg123-dev libvorbis-dev
   libsqlite3-dev
+  libstb-dev
   openssl
 )
 
