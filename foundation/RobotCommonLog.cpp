@@ -4,6 +4,7 @@
 
 #include "engine/app/Log.h"
 #include "engine/app/SystemInfo.h"
+#include "engine/core/Time.h"
 #include "foundation/DateTime.h"
 
 namespace {
@@ -24,7 +25,7 @@ int64_t RobotCommonLog::FrameCount() {
         std::lock_guard lock(FrameMutex());
         f = FrameSource();
     }
-    return f ? f() : 0;
+    return f ? f() : engine::Time::FrameCount();
 }
 
 std::string RobotCommonLog::FormatLog(bool isTrace, std::string_view tag, std::string_view msg,

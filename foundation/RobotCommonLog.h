@@ -40,7 +40,7 @@ public:
     static std::string GetAppVersion() { return "0.0.0"; }
     static std::string GetPatchVer();
 
-    // Where the frame number of a line comes from (the engine's frame count).
+    // Where the frame number of a line comes from; empty: the engine's frame count.
     static void SetFrameCountSource(std::function<int64_t()> source);
     static int64_t FrameCount();
 

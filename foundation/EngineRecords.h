@@ -1,0 +1,23 @@
+#pragma once
+// Field lists of the engine's math types, so that records holding them read
+// and write {"x":..,"y":..,"z":..} objects. A quaternion read from nothing is
+// all zeros, not the identity.
+#include "engine/math/Color.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/math/Vector4.h"
+#include "foundation/ReflectJson.h"
+
+namespace engine {
+GS_RECORD_EXTERNAL(Vector2, "engine.Vector2", x, y)
+GS_RECORD_EXTERNAL(Vector3, "engine.Vector3", x, y, z)
+GS_RECORD_EXTERNAL(Vector4, "engine.Vector4", x, y, z, w)
+GS_RECORD_EXTERNAL(Quaternion, "engine.Quaternion", x, y, z, w)
+GS_RECORD_EXTERNAL(Color, "engine.Color", r, g, b, a)
+}  // namespace engine
+
+template <>
+struct refl::JsonDefault<engine::Quaternion> {
+    static engine::Quaternion Make() { return {0, 0, 0, 0}; }
+};
