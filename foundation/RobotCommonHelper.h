@@ -3,8 +3,9 @@
 // (logging and identity; text parsing and car-state records) so that callers
 // write RobotCommonHelper::Trace, RobotCommonHelper::TryParseItem and so on.
 #include "foundation/RobotCommonLog.h"
+#include "foundation/RobotCommonParse.h"
 
-class RobotCommonHelper : public RobotCommonLog {
+class RobotCommonHelper : public RobotCommonLog, public RobotCommonParse {
 public:
     RobotCommonHelper() = default;
 };

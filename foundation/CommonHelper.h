@@ -1,0 +1,40 @@
+#pragma once
+// CommonHelper repeats the parsing members of RobotCommonHelper; its property
+// list fails silently and its enumeration lookup logs through the levelled log.
+#include "foundation/RobotCommonParse.h"
+
+class CommonHelper {
+public:
+    static bool TryParseItem(std::optional<std::string_view> text, char split, std::string& result) {
+        return RobotCommonParse::TryParseItem(text, split, result);
+    }
+    static std::string HexStrToBinaryStr(std::string_view hexString) {
+        return RobotCommonParse::HexStrToBinaryStr(hexString);
+    }
+    template <class T>
+    static std::string TryParseJson(std::optional<std::string_view> text, T& result) {
+        return RobotCommonParse::TryParseJson(text, result);
+    }
+    template <class T>
+    static std::string TryParseJsonToObj(std::string_view content, T& JsonObj) {
+        return RobotCommonParse::TryParseJsonToObj(content, JsonObj);
+    }
+    template <class T>
+    static std::string TryParseToJsonStr(const T& data, std::string& JsonObjStr) {
+        return RobotCommonParse::TryParseToJsonStr(data, JsonObjStr);
+    }
+    template <class T>
+    static std::optional<std::vector<std::string>> GetPropertyInfoArray() {
+        return Names::template Of<T>();
+    }
+    template <refl::Enum T>
+    static T StrOptionsConvertToEnmu(std::optional<std::string_view> name) {
+        return RobotCommonParse::StrOptionsConvertToEnmu<T>(name);
+    }
+
+private:
+    struct Names : RobotCommonParse {
+        template <class T>
+        static std::optional<std::vector<std::string>> Of() { return PropertyNames<T>(false); }
+    };
+};
