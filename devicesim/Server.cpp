@@ -366,7 +366,9 @@ private:
             auto res = std::make_shared<http::response<http::string_body>>();
             res->version(version);
             Fill(*res, reply, keepAlive);
-            res->body() = std::move(reply.body);
+            // These statuses carry no body.
+            bool bodiless = reply.status < 200 || reply.status == 204 || reply.status == 304;
+            if (!bodiless) res->body() = std::move(reply.body);
             res->prepare_payload();
             http::async_write(stream_, *res, [self = this->shared_from_this(), res](beast::error_code ec, std::size_t) {
                 self->AfterWrite(ec, res->need_eof());

@@ -74,6 +74,7 @@ struct Transfer {
     curl_slist* headerList = nullptr;
     curl_slist* resolveList = nullptr;
     curl_mime* mime = nullptr;
+    CURLSH* share = nullptr;  // private DNS cache of a pinned request
     std::string formBody;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     double timeout = 0;
@@ -90,6 +91,7 @@ struct Transfer {
     ~Transfer() {
         if (file) std::fclose(file);
         if (easy) curl_easy_cleanup(easy);
+        if (share) curl_share_cleanup(share);
         if (mime) curl_mime_free(mime);
         if (headerList) curl_slist_free_all(headerList);
         if (resolveList) curl_slist_free_all(resolveList);
@@ -290,7 +292,16 @@ bool Configure(Transfer& t, const HttpClientOptions& options) {
 
     for (const auto& entry : r.resolve) t.resolveList = curl_slist_append(t.resolveList, entry.c_str());
     if (auto pin = PinFor(r.url)) t.resolveList = curl_slist_append(t.resolveList, pin->c_str());
-    if (t.resolveList) curl_easy_setopt(e, CURLOPT_RESOLVE, t.resolveList);
+    if (t.resolveList) {
+        // A pin holds for this request only: its own DNS cache and its own
+        // connection, so neither leaks into later requests to the same host.
+        t.share = curl_share_init();
+        curl_share_setopt(t.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_easy_setopt(e, CURLOPT_SHARE, t.share);
+        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(e, CURLOPT_RESOLVE, t.resolveList);
+    }
     return true;
 }
 
