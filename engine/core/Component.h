@@ -1,0 +1,119 @@
+#pragma once
+// Behaviour attached to a SceneObject. Override the lifecycle hooks you need;
+// the loop calls them in this order:
+//   Awake        when added (or when its object first becomes active)
+//   OnEnable     after Awake and whenever it becomes enabled and active
+//   Start        once, before its first Update, on the frame after it was added
+//   FixedUpdate  once per fixed step (Time::FixedDeltaTime(), 0.02 s)
+//   Update       once per frame
+//   (routines, Invoke timers)
+//   LateUpdate   once per frame after all Updates
+//   (end of frame: EndOfFrame waits, deferred destroys)
+//   OnDisable    when disabled, deactivated or destroyed
+//   OnDestroy    when destroyed (only if it was awoken)
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+class SceneObject;
+class Transform;
+class FieldIo;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    SceneObject* Owner() const { return owner_; }
+    Transform* GetTransform() const;
+    // A component is named after its object.
+    const std::string& Name() const override;
+    void SetName(std::string name) override;
+    const std::string& Tag() const;
+    bool CompareTag(std::string_view tag) const;
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    // Enabled, on an active object and not destroyed.
+    bool IsActiveAndEnabled() const;
+    bool IsStarted() const { return started_; }
+
+    // Registered type name ("" when the type was never registered).
+    std::string_view TypeName() const;
+
+    // Shortcuts to the owner's components.
+    template <class T> T* GetComponent() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent() const;
+    template <class T> std::vector<T*> GetComponents() const;
+
+    // Field values for templates and Instantiate: list every field that a
+    // copy should carry, e.g. `io("speed", speed_); io("target", target_);`.
+    // The same list serves reading (from JSON) and writing.
+    virtual void Fields(FieldIo& io);
+
+    // Lifecycle hooks.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationFocus(bool /*focused*/) {}
+    virtual void OnApplicationQuit() {}
+    // Sent by the renderer when it draws (or stops drawing) this object; there
+    // is no drawing renderer yet, so nothing sends these so far.
+    virtual void OnBecameVisible() {}
+    virtual void OnBecameInvisible() {}
+
+    // Routines owned by this component: stopped when it is destroyed or its
+    // object is deactivated. Starting on an inactive object does nothing.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle& routine);
+    void StopAllRoutines();
+
+    // Calls after `delay` seconds of game time; cancelled when this goes.
+    void Invoke(std::function<void()> action, float delay, std::string name = {});
+    // By the name of a method given to RegisterMethod.
+    void Invoke(std::string_view method, float delay);
+    void InvokeRepeating(std::function<void()> action, float delay, float repeatRate, std::string name = {});
+    void InvokeRepeating(std::string_view method, float delay, float repeatRate);
+    void CancelInvoke();
+    void CancelInvoke(std::string_view name);
+    bool IsInvoking() const;
+    bool IsInvoking(std::string_view name) const;
+    void RegisterMethod(std::string name, std::function<void()> method);
+
+protected:
+    void DestroyNow() override;
+
+private:
+    friend class SceneObject;
+    friend class Loop;
+    friend class PrefabBuilder;
+    void DoAwake();
+    void DoEnable();
+    void DoDisable();
+
+    SceneObject* owner_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool onEnabled_ = false;  // OnEnable has run without a matching OnDisable
+    bool started_ = false;
+    bool destroying_ = false;
+    std::int64_t startFrame_ = 0;  // first frame whose Start phase may start it
+    std::vector<std::pair<std::string, std::function<void()>>> methods_;
+};
+
+}  // namespace engine
+
+#include "engine/core/SceneObject.h"

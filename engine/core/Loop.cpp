@@ -1,0 +1,589 @@
+#include "engine/core/Loop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <string>
+
+#include "engine/app/Log.h"
+#include "engine/core/Component.h"
+#include "engine/core/MainThread.h"
+#include "engine/core/SafeCall.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+namespace {
+
+Loop* g_current = nullptr;
+
+// Snapshot of the current loop's time, readable from any thread.
+struct TimeSnapshot {
+    std::atomic<std::int64_t> frameCount{0};
+    std::atomic<double> gameTime{0};
+    std::atomic<float> deltaTime{0};
+    std::atomic<double> unscaledTime{0};
+    std::atomic<float> unscaledDeltaTime{0};
+    std::atomic<double> realtime{0};
+    std::atomic<float> timeScale{1};
+    std::atomic<float> fixedDeltaTime{0.02f};
+    std::atomic<double> fixedTime{0};
+    std::atomic<int> targetFrameRate{30};
+    std::atomic<bool> inFixed{false};
+};
+TimeSnapshot g_time;
+
+}  // namespace
+
+// ---------------------------------------------------------------- Loop
+
+Loop::Loop(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {
+    if (!clock_) clock_ = std::make_unique<SteadyClock>();
+    clockStart_ = clock_->Now();
+    previous_ = g_current;
+    g_current = this;
+    MainThread::BindToCurrentThread();
+    auto scene = std::make_unique<Scene>("Main");
+    activeScene_ = scene.get();
+    scenes_.push_back(std::move(scene));
+    PublishTime();
+}
+
+Loop::~Loop() {
+    {
+        Guard guard(*this);
+        DestroyAllScenes();
+        for (auto& slot : routines_) {
+            slot->stopped = true;
+            if (slot->top) slot->top.destroy();
+            slot->top = {};
+        }
+        routines_.clear();
+        timers_.clear();
+    }
+    FreeGraveyard();
+    if (g_current == this) {
+        g_current = previous_;
+    } else {
+        for (Loop* l = g_current; l; l = l->previous_)
+            if (l->previous_ == this) l->previous_ = previous_;
+    }
+    if (g_current) g_current->PublishTime();
+}
+
+Loop& Loop::Current() {
+    if (!g_current) new Loop();  // process-wide loop; never freed
+    return *g_current;
+}
+
+Loop* Loop::CurrentOrNull() { return g_current; }
+
+Loop::Guard::~Guard() {
+    if (--loop_.guardDepth_ == 0) loop_.FreeGraveyard();
+}
+
+void Loop::PublishTime() {
+    g_time.frameCount.store(frameCount_);
+    g_time.gameTime.store(gameTime_);
+    g_time.deltaTime.store(deltaTime_);
+    g_time.unscaledTime.store(unscaledTime_);
+    g_time.unscaledDeltaTime.store(unscaledDeltaTime_);
+    g_time.realtime.store(realtime_);
+    g_time.timeScale.store(timeScale_);
+    g_time.fixedDeltaTime.store(fixedDeltaTime_);
+    g_time.fixedTime.store(fixedTime_);
+    g_time.targetFrameRate.store(targetFrameRate_);
+    g_time.inFixed.store(inFixed_);
+}
+
+void Loop::Step(float dt) { StepFrame(dt, false); }
+
+void Loop::StepFrame(float dt, bool fromRun) {
+    if (stepping_) {
+        Log::Error("loop: Step called from inside a frame; ignored");
+        return;
+    }
+    if (!(dt >= 0)) dt = 0;
+    Loop* saved = g_current;
+    g_current = this;
+    stepping_ = true;
+    {
+        Guard guard(*this);
+        if (!fromRun) clock_->OnStep(dt);
+        ++frameCount_;
+        unscaledDeltaTime_ = dt;
+        unscaledTime_ += dt;
+        deltaTime_ = dt * timeScale_;
+        gameTime_ += deltaTime_;
+        realtime_ = clock_->Now() - clockStart_;
+        PublishTime();
+
+        MainThread::Drain();
+        ProcessPendingLoads();
+        beginFrame_.Invoke();
+        RunStarts();
+        RunFixedSteps();
+        ForEachLive([](Component* c) { SafeCall(c, "Update", [&] { c->Update(); }); });
+        RunTimers();
+        ResumeRoutines(detail::WaitKind::NextFrame);
+        afterUpdate_.Invoke();
+        ForEachLive([](Component* c) { SafeCall(c, "LateUpdate", [&] { c->LateUpdate(); }); });
+        afterLateUpdate_.Invoke();
+        render_.Invoke();
+        ResumeRoutines(detail::WaitKind::EndOfFrame);
+        endOfFrame_.Invoke();
+        RunPendingDestroys();
+        std::erase(components_, nullptr);
+        std::erase_if(routines_, [](const auto& s) { return s->Finished() && !s->running; });
+        std::erase_if(timers_, [](const TimerEntry& t) { return t.cancelled; });
+    }
+    stepping_ = false;
+    g_current = saved ? saved : this;
+}
+
+template <class F>
+void Loop::ForEachLive(F&& f) {
+    // Components added during the pass are not visited (they have not started).
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c || !c->started_ || !c->IsActiveAndEnabled()) continue;
+        f(c);
+    }
+}
+
+void Loop::RunStarts() {
+    if (pendingStart_.empty()) return;
+    std::vector<Handle<Component>> batch;
+    batch.swap(pendingStart_);
+    for (auto& h : batch) {
+        Component* c = h.Get();
+        if (!c || c->started_) continue;
+        if (c->startFrame_ > frameCount_ || !c->IsActiveAndEnabled()) {
+            pendingStart_.push_back(h);  // wait until it is enabled / its frame comes
+            continue;
+        }
+        c->started_ = true;
+        SafeCall(c, "Start", [&] { c->Start(); });
+    }
+}
+
+void Loop::RunFixedSteps() {
+    fixedAccumulator_ += deltaTime_;
+    int steps = 0;
+    const double step = fixedDeltaTime_ > 0 ? fixedDeltaTime_ : 0.02;
+    while (fixedAccumulator_ + 1e-7 >= step && steps < 100000) {
+        fixedAccumulator_ -= step;
+        fixedTime_ += step;
+        ++steps;
+        inFixed_ = true;
+        PublishTime();
+        ForEachLive([](Component* c) { SafeCall(c, "FixedUpdate", [&] { c->FixedUpdate(); }); });
+        ++fixedSteps_;
+        ResumeRoutines(detail::WaitKind::FixedStep);
+        afterFixedStep_.Invoke();
+        inFixed_ = false;
+        PublishTime();
+    }
+    if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
+}
+
+void Loop::Run() {
+    double last = clock_->Now();
+    while (!quitRequested_) {
+        int fps = targetFrameRate_ > 0 ? targetFrameRate_ : 30;
+        double frameStart = clock_->Now();
+        double dt = frameStart - last;
+        last = frameStart;
+        if (dt > maximumDeltaTime_) dt = maximumDeltaTime_;
+        StepFrame(static_cast<float>(dt), true);
+        double spent = clock_->Now() - frameStart;
+        double wait = 1.0 / fps - spent;
+        if (wait > 0) clock_->SleepFor(wait);
+    }
+}
+
+bool Loop::RunUntil(const std::function<bool()>& done, double timeoutSeconds) {
+    const double start = clock_->Now();
+    double last = start;
+    while (true) {
+        if (done && done()) return true;
+        double frameStart = clock_->Now();
+        if (frameStart - start >= timeoutSeconds) return false;
+        int fps = targetFrameRate_ > 0 ? targetFrameRate_ : 30;
+        double dt = frameStart - last;
+        last = frameStart;
+        if (dt > maximumDeltaTime_) dt = maximumDeltaTime_;
+        StepFrame(static_cast<float>(dt), true);
+        double wait = 1.0 / fps - (clock_->Now() - frameStart);
+        if (wait > 0) clock_->SleepFor(wait);
+    }
+}
+
+int Loop::StepUntil(const std::function<bool()>& done, float dt, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done && done()) return i;
+        Step(dt);
+    }
+    return done && done() ? maxFrames : -1;
+}
+
+void Loop::Quit() {
+    quitRequested_ = true;
+    if (quitSent_) return;
+    quitSent_ = true;
+    Guard guard(*this);
+    for (std::size_t i = 0; i < components_.size(); ++i)
+        if (Component* c = components_[i]; c && c->awoken_)
+            SafeCall(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+    quitting_.Invoke();
+}
+
+void Loop::SendApplicationPause(bool paused) {
+    Guard guard(*this);
+    for (std::size_t i = 0; i < components_.size(); ++i)
+        if (Component* c = components_[i]; c && c->awoken_ && c->owner_ && c->owner_->ActiveInHierarchy())
+            SafeCall(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+}
+
+void Loop::SendApplicationFocus(bool focused) {
+    Guard guard(*this);
+    for (std::size_t i = 0; i < components_.size(); ++i)
+        if (Component* c = components_[i]; c && c->awoken_ && c->owner_ && c->owner_->ActiveInHierarchy())
+            SafeCall(c, "OnApplicationFocus", [&] { c->OnApplicationFocus(focused); });
+}
+
+int Loop::ComponentCount() const {
+    return static_cast<int>(std::count_if(components_.begin(), components_.end(), [](auto* c) { return c != nullptr; }));
+}
+
+int Loop::RoutineCount() const {
+    return static_cast<int>(
+        std::count_if(routines_.begin(), routines_.end(), [](const auto& s) { return !s->Finished(); }));
+}
+
+void Loop::Register(Component* c) {
+    components_.push_back(c);
+    c->startFrame_ = frameCount_ + 1;
+    pendingStart_.push_back(Handle<Component>(c));
+}
+
+void Loop::Unregister(Component* c) {
+    for (auto& slot : components_)
+        if (slot == c) slot = nullptr;
+}
+
+void Loop::Bury(std::unique_ptr<Object> object) {
+    graveyard_.push_back(std::move(object));
+    if (guardDepth_ == 0) FreeGraveyard();
+}
+
+void Loop::FreeGraveyard() {
+    while (!graveyard_.empty()) {
+        auto dead = std::move(graveyard_);
+        graveyard_.clear();
+        dead.clear();  // destructors may bury more
+    }
+}
+
+void Loop::RunPendingDestroys() {
+    if (pendingDestroy_.empty()) return;
+    std::vector<PendingDestroy> due;
+    std::vector<PendingDestroy> later;
+    for (auto& p : pendingDestroy_) (p.due <= gameTime_ ? due : later).push_back(p);
+    pendingDestroy_ = std::move(later);
+    for (auto& p : due)
+        if (Object* o = p.object.Get()) o->DestroyNow();
+}
+
+// ---------------------------------------------------------------- timers
+
+TimerId Loop::AddTimer(double delay, double period, std::function<void()> action, TimeKind kind, Object* owner,
+                       std::string name) {
+    TimerEntry t;
+    t.id = ++lastTimerId_;
+    t.due = Now(kind) + std::max(0.0, delay);
+    t.period = period > 0 ? period : 0;
+    t.kind = kind;
+    t.hasOwner = owner != nullptr;
+    t.owner = owner ? Handle<Object>(owner) : Handle<Object>();
+    t.name = std::move(name);
+    t.action = std::move(action);
+    t.serial = serial_;
+    timers_.push_back(std::move(t));
+    return TimerId{lastTimerId_};
+}
+
+void Loop::RunTimers() {
+    const std::uint64_t pass = ++serial_;
+    ++serial_;
+    const std::size_t n = timers_.size();
+    for (std::size_t i = 0; i < n && i < timers_.size(); ++i) {
+        TimerEntry& t = timers_[i];
+        if (t.cancelled || t.serial >= pass) continue;
+        if (t.hasOwner && !t.owner) {
+            t.cancelled = true;
+            continue;
+        }
+        const double now = Now(t.kind);
+        if (t.due > now + 1e-9) continue;
+        if (t.period > 0) {
+            while (t.due <= now + 1e-9) t.due += t.period;
+        } else {
+            t.cancelled = true;
+        }
+        auto action = t.action;  // the vector may grow while it runs
+        const std::uint64_t id = t.id;
+        Object* owner = t.owner.Get();
+        SafeCall(owner, "timer", [&] { action(); });
+        (void)id;
+    }
+}
+
+// ---------------------------------------------------------------- routines
+
+RoutineHandle Loop::StartRoutine(Routine routine, Object* owner) {
+    if (!routine.Valid()) return {};
+    auto slot = std::make_shared<detail::RoutineSlot>();
+    slot->top = routine.Release();
+    slot->current = slot->top;
+    slot->top.promise().slot = slot.get();
+    slot->hasOwner = owner != nullptr;
+    if (owner) slot->owner = Handle<Object>(owner);
+    routines_.push_back(slot);
+    Guard guard(*this);
+    Resume(slot);
+    return RoutineHandle(slot);
+}
+
+void Loop::Resume(const std::shared_ptr<detail::RoutineSlot>& slot) {
+    slot->running = true;
+    slot->wait = {};
+    slot->current.resume();
+    slot->running = false;
+    if (slot->Finished() && slot->top) {
+        slot->top.destroy();
+        slot->top = {};
+        slot->current = {};
+    }
+}
+
+void Loop::ResumeRoutines(detail::WaitKind phase) {
+    using detail::WaitKind;
+    const std::uint64_t pass = ++serial_;
+    ++serial_;
+    const std::size_t n = routines_.size();
+    for (std::size_t i = 0; i < n && i < routines_.size(); ++i) {
+        auto slot = routines_[i];
+        if (slot->Finished() || slot->running) continue;
+        if (slot->hasOwner && !slot->owner) {
+            slot->stopped = true;
+            slot->top.destroy();
+            slot->top = {};
+            continue;
+        }
+        const auto& w = slot->wait;
+        if (slot->waitSerial >= pass) continue;
+        bool ready = false;
+        if (phase == WaitKind::FixedStep) {
+            ready = w.kind == WaitKind::FixedStep && fixedSteps_ > slot->waitFixedSteps;
+        } else if (phase == WaitKind::EndOfFrame) {
+            ready = w.kind == WaitKind::EndOfFrame;
+        } else if (slot->waitFrame < frameCount_) {
+            switch (w.kind) {
+                case WaitKind::NextFrame: ready = true; break;
+                case WaitKind::GameSeconds: ready = gameTime_ + 1e-9 >= w.until; break;
+                case WaitKind::RealSeconds: ready = unscaledTime_ + 1e-9 >= w.until; break;
+                case WaitKind::Predicate: {
+                    bool r = false;
+                    SafeCall(slot->owner.Get(), "routine wait predicate", [&] { r = w.predicate ? w.predicate() : true; });
+                    ready = r;
+                    break;
+                }
+                case WaitKind::Async: ready = !w.op || w.op->IsDone(); break;
+                default: break;
+            }
+        }
+        if (ready) Resume(slot);
+    }
+}
+
+void Loop::StopRoutinesOf(const Object* owner) {
+    for (auto& slot : routines_) {
+        if (slot->Finished() || !slot->hasOwner) continue;
+        Object* o = slot->owner.Get();
+        if (o && o != owner) continue;
+        slot->stopped = true;
+        if (!slot->running && slot->top) {
+            slot->top.destroy();
+            slot->top = {};
+        }
+    }
+}
+
+// ---------------------------------------------------------------- scenes (loop side)
+
+Scene* Loop::DontDestroyScene() {
+    if (!dontDestroyScene_) {
+        auto scene = std::make_unique<Scene>("DontDestroyOnLoad");
+        dontDestroyScene_ = scene.get();
+        scenes_.push_back(std::move(scene));
+    }
+    return dontDestroyScene_;
+}
+
+void Loop::DestroyAllScenes() {
+    while (!scenes_.empty()) {
+        Scene* s = scenes_.back().get();
+        s->DestroyAllObjects();
+        auto owned = std::move(scenes_.back());
+        scenes_.pop_back();
+        owned->loaded_ = false;
+        owned->MarkDead();
+        Bury(std::move(owned));
+    }
+    activeScene_ = nullptr;
+    dontDestroyScene_ = nullptr;
+}
+
+// ---------------------------------------------------------------- Object
+
+namespace {
+std::atomic<int> g_nextInstanceId{1};
+}
+
+Object::Object() : instanceId_(g_nextInstanceId.fetch_add(1)), life_(std::make_shared<ObjectLife>()) {}
+Object::~Object() { MarkDead(); }
+
+void Object::Destroy(Object* object, float delay) {
+    if (!object || !object->IsAlive()) return;
+    Loop* loop = Loop::CurrentOrNull();
+    if (!loop) {
+        object->DestroyNow();
+        return;
+    }
+    object->destroyPending_ = true;
+    loop->pendingDestroy_.push_back({Handle<Object>(object), loop->gameTime_ + std::max(0.0f, delay)});
+}
+
+void Object::DestroyImmediate(Object* object) {
+    if (!object || !object->IsAlive()) return;
+    if (Loop* loop = Loop::CurrentOrNull()) {
+        Loop::Guard guard(*loop);
+        object->DestroyNow();
+    } else {
+        object->DestroyNow();
+    }
+}
+
+// ---------------------------------------------------------------- Time
+
+std::int64_t Time::FrameCount() { return g_time.frameCount.load(); }
+double Time::GameTime() { return g_time.gameTime.load(); }
+float Time::DeltaTime() { return g_time.inFixed.load() ? g_time.fixedDeltaTime.load() : g_time.deltaTime.load(); }
+double Time::UnscaledTime() { return g_time.unscaledTime.load(); }
+float Time::UnscaledDeltaTime() { return g_time.unscaledDeltaTime.load(); }
+double Time::RealtimeSinceStartup() {
+    if (Loop* l = Loop::CurrentOrNull(); l && MainThread::IsMainThread()) return l->clock_->Now() - l->clockStart_;
+    return g_time.realtime.load();
+}
+float Time::TimeScale() { return g_time.timeScale.load(); }
+void Time::SetTimeScale(float scale) {
+    Loop& l = Loop::Current();
+    l.timeScale_ = scale > 0 ? scale : 0;
+    l.PublishTime();
+}
+float Time::FixedDeltaTime() { return g_time.fixedDeltaTime.load(); }
+void Time::SetFixedDeltaTime(float seconds) {
+    Loop& l = Loop::Current();
+    l.fixedDeltaTime_ = seconds > 0.0001f ? seconds : 0.0001f;
+    l.PublishTime();
+}
+double Time::FixedTime() { return g_time.fixedTime.load(); }
+int Time::TargetFrameRate() { return g_time.targetFrameRate.load(); }
+void Time::SetTargetFrameRate(int fps) {
+    Loop& l = Loop::Current();
+    l.targetFrameRate_ = fps > 0 ? fps : 30;
+    l.PublishTime();
+}
+bool Time::InFixedStep() { return g_time.inFixed.load(); }
+
+// ---------------------------------------------------------------- Timers
+
+TimerId Timers::After(double delay, Action action, TimeKind kind, Object* owner) {
+    return Loop::Current().AddTimer(delay, 0, std::move(action), kind, owner, {});
+}
+
+TimerId Timers::Every(double period, Action action, double firstDelay, TimeKind kind, Object* owner) {
+    if (!(period > 0)) {
+        Log::Error("timers: an interval needs a positive period");
+        return {};
+    }
+    return Loop::Current().AddTimer(firstDelay < 0 ? period : firstDelay, period, std::move(action), kind, owner, {});
+}
+
+bool Timers::Stop(TimerId id) {
+    Loop* l = Loop::CurrentOrNull();
+    if (!l || !id) return false;
+    for (auto& t : l->timers_)
+        if (t.id == id.value && !t.cancelled) {
+            t.cancelled = true;
+            return true;
+        }
+    return false;
+}
+
+bool Timers::IsRunning(TimerId id) {
+    Loop* l = Loop::CurrentOrNull();
+    if (!l || !id) return false;
+    for (auto& t : l->timers_)
+        if (t.id == id.value) return !t.cancelled && (!t.hasOwner || t.owner);
+    return false;
+}
+
+void Timers::StopAll(const Object* owner) {
+    Loop* l = Loop::CurrentOrNull();
+    if (!l) return;
+    for (auto& t : l->timers_)
+        if (t.hasOwner && t.owner.Get() == owner) t.cancelled = true;
+}
+
+// ---------------------------------------------------------------- Routines
+
+RoutineHandle Routines::Start(Routine routine, Object* owner) {
+    return Loop::Current().StartRoutine(std::move(routine), owner);
+}
+
+void Routines::StopAll(const Object* owner) {
+    if (Loop* l = Loop::CurrentOrNull()) l->StopRoutinesOf(owner);
+}
+
+bool RoutineHandle::IsRunning() const {
+    auto s = slot_.lock();
+    return s && !s->Finished();
+}
+
+void RoutineHandle::Stop() {
+    auto s = slot_.lock();
+    if (!s || s->Finished()) return;
+    s->stopped = true;
+    if (!s->running && s->top) {
+        s->top.destroy();
+        s->top = {};
+    }
+}
+
+void WaitAwaiter::await_suspend(Routine::handle_type h) {
+    auto* slot = h.promise().slot;
+    if (!slot) return;
+    Loop& loop = Loop::Current();
+    slot->wait = std::move(wait_);
+    slot->waitSerial = loop.serial_;
+    slot->waitFrame = loop.frameCount_;
+    slot->waitFixedSteps = loop.fixedSteps_;
+    if (slot->wait.kind == detail::WaitKind::GameSeconds) slot->wait.until = loop.gameTime_ + slot->wait.seconds;
+    if (slot->wait.kind == detail::WaitKind::RealSeconds) slot->wait.until = loop.unscaledTime_ + slot->wait.seconds;
+}
+
+}  // namespace engine

@@ -1,0 +1,202 @@
+#pragma once
+// The frame loop and the world it drives: scenes, components, routines,
+// timers and time. One loop is current at a time (the newest alive one);
+// SceneObject::Create, SceneManager, Timers and Time all act on it.
+//
+//   engine::Loop loop(engine::ManualClock{});   // tests: deterministic frames
+//   loop.Step(0.35f);                           // exactly one frame of 0.35 s
+//
+// One frame (Step): time advances -> MainThread::Drain -> pending scene loads
+// -> BeginFrame hooks -> Start of components added before this frame ->
+// fixed steps (FixedUpdate, NextFixedStep routines, AfterFixedStep hooks) ->
+// Update -> timers and Invoke -> routines (frame, seconds, predicate, async
+// waits) -> AfterUpdate hooks (tweens) -> LateUpdate -> AfterLateUpdate and
+// Render hooks -> EndOfFrame routines and hooks -> deferred destroys.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Timers.h"
+
+namespace engine {
+
+class Object;
+class Component;
+class Scene;
+
+class Loop {
+public:
+    explicit Loop(std::unique_ptr<Clock> clock = std::make_unique<SteadyClock>());
+    template <class C>
+        requires std::is_base_of_v<Clock, C>
+    explicit Loop(C clock) : Loop(std::unique_ptr<Clock>(std::make_unique<C>(std::move(clock)))) {}
+    // Destroys every scene (OnDisable/OnDestroy run), routines and timers.
+    ~Loop();
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
+
+    // The current loop; creates a process-wide one on a steady clock if none exists.
+    static Loop& Current();
+    static Loop* CurrentOrNull();
+
+    // One frame of `dt` seconds (unscaled). A ManualClock advances by dt too.
+    void Step(float dt);
+    // Frames in real time at Time::TargetFrameRate() until Quit(); long
+    // frames count at most maximumDeltaTime (1/3 s) of game time.
+    void Run();
+    // Real-time frames until `done` is true (true) or `timeoutSeconds` of clock time pass (false).
+    bool RunUntil(const std::function<bool()>& done, double timeoutSeconds);
+    // Steps frames of `dt` until `done` is true; returns frames stepped, or -1 after maxFrames.
+    int StepUntil(const std::function<bool()>& done, float dt, int maxFrames);
+
+    // Asks Run to end after this frame; sends OnApplicationQuit and Quitting once.
+    void Quit();
+    bool QuitRequested() const { return quitRequested_; }
+    // Host notices, passed to every awoken component on an active object.
+    void SendApplicationPause(bool paused);
+    void SendApplicationFocus(bool focused);
+
+    Clock& GetClock() { return *clock_; }
+    bool InFrame() const { return stepping_; }
+    float MaximumDeltaTime() const { return maximumDeltaTime_; }
+    void SetMaximumDeltaTime(float seconds) { maximumDeltaTime_ = seconds; }
+
+    // Hooks for subsystems that are not components (input, tweens, UI events, renderer).
+    Event<>& BeginFrame() { return beginFrame_; }
+    Event<>& AfterFixedStep() { return afterFixedStep_; }
+    Event<>& AfterUpdate() { return afterUpdate_; }
+    Event<>& AfterLateUpdate() { return afterLateUpdate_; }
+    Event<>& Render() { return render_; }
+    Event<>& EndOfFrame() { return endOfFrame_; }
+    // Once, when Quit() is called (the application-quit notice).
+    Event<>& Quitting() { return quitting_; }
+
+    // Live components (for diagnostics and tests).
+    int ComponentCount() const;
+    int RoutineCount() const;
+
+    // Keeps memory of destroyed objects alive until the current traversal ends.
+    class Guard {
+    public:
+        explicit Guard(Loop& loop) : loop_(loop) { ++loop_.guardDepth_; }
+        ~Guard();
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        Loop& loop_;
+    };
+
+private:
+    friend class Object;
+    friend class Component;
+    friend class SceneObject;
+    friend class Scene;
+    friend class SceneManager;
+    friend class Time;
+    friend class Timers;
+    friend class Routines;
+    friend class RoutineHandle;
+    friend class WaitAwaiter;
+
+    struct TimerEntry {
+        std::uint64_t id = 0;
+        double due = 0;
+        double period = 0;  // 0: once
+        TimeKind kind = TimeKind::Game;
+        Handle<Object> owner;
+        bool hasOwner = false;
+        std::string name;
+        std::function<void()> action;
+        std::uint64_t serial = 0;
+        bool cancelled = false;
+    };
+    struct PendingDestroy {
+        Handle<Object> object;
+        double due = 0;
+    };
+    struct PendingLoad {
+        std::string name;
+        LoadSceneMode mode;
+        std::shared_ptr<AsyncOperation> op;
+        bool unload = false;
+    };
+
+    void StepFrame(float dt, bool fromRun);
+    void PublishTime();
+    void RunStarts();
+    void RunFixedSteps();
+    void ResumeRoutines(detail::WaitKind phase);
+    void RunTimers();
+    void RunPendingDestroys();
+    void ProcessPendingLoads();
+    void Bury(std::unique_ptr<Object> object);
+    void FreeGraveyard();
+    void Register(Component* c);
+    void Unregister(Component* c);
+    template <class F>
+    void ForEachLive(F&& f);
+
+    RoutineHandle StartRoutine(Routine routine, Object* owner);
+    void Resume(const std::shared_ptr<detail::RoutineSlot>& slot);
+    void StopRoutinesOf(const Object* owner);
+    TimerId AddTimer(double delay, double period, std::function<void()> action, TimeKind kind, Object* owner,
+                     std::string name);
+    double Now(TimeKind kind) const { return kind == TimeKind::Game ? gameTime_ : unscaledTime_; }
+
+    Scene* DontDestroyScene();
+    void DestroyAllScenes();
+
+    std::unique_ptr<Clock> clock_;
+    Loop* previous_ = nullptr;
+    double clockStart_ = 0;
+
+    // Time.
+    std::int64_t frameCount_ = 0;
+    double gameTime_ = 0;
+    float deltaTime_ = 0;
+    double unscaledTime_ = 0;
+    float unscaledDeltaTime_ = 0;
+    double realtime_ = 0;
+    float timeScale_ = 1;
+    float fixedDeltaTime_ = 0.02f;
+    double fixedTime_ = 0;
+    double fixedAccumulator_ = 0;
+    std::uint64_t fixedSteps_ = 0;
+    int targetFrameRate_ = 30;
+    float maximumDeltaTime_ = 1.0f / 3.0f;
+    bool inFixed_ = false;
+
+    bool stepping_ = false;
+    int guardDepth_ = 0;
+    bool quitRequested_ = false;
+    bool quitSent_ = false;
+    std::uint64_t serial_ = 1;
+
+    std::vector<Component*> components_;   // registry; slots cleared on destroy, compacted at frame end
+    std::vector<Handle<Component>> pendingStart_;
+    std::vector<std::shared_ptr<detail::RoutineSlot>> routines_;
+    std::vector<TimerEntry> timers_;
+    std::uint64_t lastTimerId_ = 0;
+    std::vector<PendingDestroy> pendingDestroy_;
+    std::vector<std::unique_ptr<Object>> graveyard_;
+    std::vector<PendingLoad> pendingLoads_;
+
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    Scene* activeScene_ = nullptr;
+    Scene* dontDestroyScene_ = nullptr;
+    Event<Scene*, LoadSceneMode> sceneLoaded_;
+    Event<Scene*> sceneUnloaded_;
+
+    Event<> beginFrame_, afterFixedStep_, afterUpdate_, afterLateUpdate_, render_, endOfFrame_, quitting_;
+};
+
+}  // namespace engine
