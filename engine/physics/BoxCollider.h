@@ -1,0 +1,15 @@
+#pragma once
+#include "engine/physics/Collider.h"
+
+namespace engine {
+
+class BoxCollider : public Collider {
+public:
+    Vector3 center;                 // local
+    Vector3 size = Vector3::One();  // local
+
+    physics::Shape WorldShape() const override;
+    void Fields(FieldIo& io) override;
+};
+
+}  // namespace engine

@@ -1,0 +1,17 @@
+#pragma once
+#include "engine/physics/Collider.h"
+
+namespace engine {
+
+class CapsuleCollider : public Collider {
+public:
+    Vector3 center;  // local
+    float radius = 0.5f;
+    float height = 2.0f;  // end to end, caps included
+    int direction = 1;    // axis: 0 X, 1 Y, 2 Z
+
+    physics::Shape WorldShape() const override;
+    void Fields(FieldIo& io) override;
+};
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+#pragma once
+#include "engine/physics/Collider.h"
+
+namespace engine {
+
+// Scaled by the largest axis of the object's world scale.
+class SphereCollider : public Collider {
+public:
+    Vector3 center;  // local
+    float radius = 0.5f;
+
+    physics::Shape WorldShape() const override;
+    void Fields(FieldIo& io) override;
+};
+
+}  // namespace engine
