@@ -1,0 +1,12 @@
+#include "engine/render/MeshRenderer.h"
+
+#include "engine/render/MeshFilter.h"
+
+namespace engine {
+
+Bounds MeshRenderer::localBounds() const {
+    const MeshFilter* filter = GetComponent<MeshFilter>();
+    return filter && filter->sharedMesh() ? filter->sharedMesh()->bounds() : Bounds();
+}
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#pragma once
+// Base of textures: size, sampling settings and RGBA pixels kept in memory
+// (row 0 is the bottom row, as the engine counts). Nothing is uploaded: Apply
+// only counts versions for the renderer that will come later.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/math/Color.h"
+
+namespace engine {
+
+enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
+enum class TextureWrapMode { Repeat = 0, Clamp = 1, Mirror = 2, MirrorOnce = 3 };
+
+class Texture {
+public:
+    virtual ~Texture() = default;
+
+    std::string name;
+    FilterMode filterMode = FilterMode::Bilinear;
+    TextureWrapMode wrapMode = TextureWrapMode::Repeat;
+    int anisoLevel = 1;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Set by Destroy (or the unloading of the package it came from).
+    bool isDestroyed() const { return destroyed_; }
+    void Destroy();
+
+    // Pixel data for copies between textures (width * height, bottom row first).
+    const std::vector<Color32>& pixels32() const { return pixels_; }
+
+protected:
+    Texture() = default;
+    Texture(const Texture&) = default;
+    Texture& operator=(const Texture&) = default;
+    void Allocate(int width, int height, Color32 fill = Color32(0, 0, 0, 0));
+
+    int width_ = 0;
+    int height_ = 0;
+    bool destroyed_ = false;
+    std::vector<Color32> pixels_;
+
+    friend class Graphics;
+};
+
+}  // namespace engine
