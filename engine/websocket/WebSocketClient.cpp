@@ -282,6 +282,7 @@ private:
             Read();
             return;
         }
+        if (closeStarted_ && ec == asio::error::operation_aborted) return;  // the close handler reports
         if (ec == websocket::error::closed) {
             const auto& reason = ws_.reason();
             int code = reason.code != 0 ? static_cast<int>(reason.code) : 1005;
@@ -311,7 +312,16 @@ private:
         if (closeStarted_ || finished_) return;
         closeStarted_ = true;
         ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(closeCode_), closeReason_),
-                        [self = this->shared_from_this()](beast::error_code) {});
+                        [self = this->shared_from_this()](beast::error_code ec) { self->OnClosed(ec); });
+    }
+
+    void OnClosed(beast::error_code ec) {
+        if (ec) {
+            Finish(WebSocketClient::kAbnormalClosure, "close: " + ec.message(), false);
+            return;
+        }
+        const auto& reason = ws_.reason();
+        Finish(reason.code != 0 ? static_cast<int>(reason.code) : closeCode_, std::string(reason.reason.c_str()), true);
     }
 
     void FailQueued() {
