@@ -1,0 +1,176 @@
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "engine/core/FieldIo.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
+#include "tests/engine/core/CoreFixture.h"
+
+using namespace engine;
+
+namespace {
+
+struct Car : Component {
+    float speed = 1;
+    std::string plate;
+    Vector3 offset;
+    Handle<SceneObject> wheel;
+    Handle<SceneObject> elsewhere;
+    float speedSeenInAwake = -1;
+    void Awake() override { speedSeenInAwake = speed; }
+    void Fields(FieldIo& io) override {
+        io("speed", speed);
+        io("plate", plate);
+        io("offset", offset);
+        io("wheel", wheel);
+        io("elsewhere", elsewhere);
+    }
+};
+
+class ScenesTest : public CoreTest {
+protected:
+    ScenesTest() {
+        ComponentTypes::Register<Car>("Car");
+        SceneManager::ClearRegistrations();
+        Resources::Clear();
+    }
+    ~ScenesTest() override {
+        SceneManager::ClearRegistrations();
+        Resources::Clear();
+        Resources::SetRoot("");
+    }
+};
+
+}  // namespace
+
+TEST_F(ScenesTest, InstantiateCopiesFieldsRemapsInnerReferencesAndKeepsTheHiddenFlag) {
+    auto* target = SceneObject::Create("Target");
+    auto* original = SceneObject::Create("Car");
+    auto* wheel = SceneObject::Create("Wheel", original->GetTransform());
+    wheel->GetTransform()->SetLocalPosition({1, 0, 2});
+    auto* car = original->AddComponent<Car>();
+    car->speed = 7;
+    car->plate = "A123";
+    car->offset = {1, 2, 3};
+    car->wheel = wheel;
+    car->elsewhere = target;
+    car->SetEnabled(false);
+    original->SetActive(false);
+
+    Car* copy = Instantiate(car, nullptr);
+    ASSERT_NE(copy, nullptr);
+    SceneObject* root = copy->Owner();
+    EXPECT_NE(root, original);
+    EXPECT_EQ(root->Name(), "Car(Clone)");
+    EXPECT_FALSE(root->ActiveSelf()) << "a copy of a hidden object is hidden";
+    EXPECT_FALSE(copy->Enabled());
+    EXPECT_EQ(copy->speed, 7);
+    EXPECT_EQ(copy->plate, "A123");
+    EXPECT_EQ(copy->offset, (Vector3{1, 2, 3}));
+    ASSERT_TRUE(copy->wheel);
+    EXPECT_EQ(copy->wheel.Get(), root->Child(0)) << "points at the copy's own wheel";
+    EXPECT_EQ(copy->elsewhere.Get(), target) << "outside references are kept";
+    EXPECT_EQ(root->Child(0)->GetTransform()->LocalPosition(), (Vector3{1, 0, 2}));
+
+    root->SetActive(true);
+    EXPECT_EQ(copy->speedSeenInAwake, 7) << "fields are in place before Awake";
+
+    SceneObject* placed = Instantiate(root, Vector3{5, 0, 5}, Quaternion::Euler(0, 90, 0));
+    EXPECT_TRUE(placed->ActiveSelf());
+    EXPECT_EQ(placed->GetTransform()->Position(), (Vector3{5, 0, 5}));
+    EXPECT_NEAR(placed->GetTransform()->EulerAngles().y, 90, 1e-3);
+}
+
+TEST_F(ScenesTest, TemplatesComeFromPackagedFilesOrMemoryByPathWithoutExtension) {
+    const auto dir = std::filesystem::temp_directory_path() / ("gs_res_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Prefabs/UI");
+    std::ofstream(dir / "Prefabs/UI/details.json") << R"({
+        "name": "details", "tag": "Panel", "layer": 5,
+        "transform": {"position": [0, 1, 0], "rotation": [0, 90, 0], "scale": [2, 2, 2]},
+        "components": [{"type": "Car", "fields": {"speed": 3, "plate": "B7", "wheel": {"$ref": "Body/Wheel"}}}],
+        "children": [{"name": "Body", "children": [{"name": "Wheel", "active": false}]}]})";
+    Resources::SetRoot(dir.string());
+    Resources::AddText("Config/Inline.json", R"({"name": "inline"})");
+
+    EXPECT_EQ(Resources::LoadJson("Config/Inline")->at("name"), "inline");
+    EXPECT_FALSE(Resources::LoadText("Prefabs/UI/missing").has_value());
+    Prefab p = Resources::LoadTemplate("Prefabs/UI/details");
+    ASSERT_TRUE(p);
+    SceneObject* o = Instantiate(p);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->Name(), "details(Clone)");
+    EXPECT_EQ(o->Tag(), "Panel");
+    EXPECT_EQ(o->Layer(), 5);
+    EXPECT_EQ(o->GetTransform()->LocalScale(), (Vector3{2, 2, 2}));
+    EXPECT_NEAR(o->GetTransform()->LocalEulerAngles().y, 90, 1e-3);
+    auto* car = o->GetComponent<Car>();
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->speed, 3);
+    EXPECT_EQ(car->plate, "B7");
+    EXPECT_EQ(car->wheel.Get(), o->GetTransform()->Find("Body/Wheel")->Owner());
+    EXPECT_FALSE(car->wheel->ActiveSelf());
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ScenesTest, TypedAssetsComeFromRegisteredLoaders) {
+    struct Material {
+        std::string name;
+    };
+    int calls = 0;
+    Resources::RegisterLoader<Material>([&](std::string_view path) -> std::shared_ptr<Material> {
+        ++calls;
+        return path == "Map/PQ_Mat" ? std::make_shared<Material>(Material{"pq"}) : nullptr;
+    });
+    EXPECT_EQ(Resources::Load<Material>("Map/PQ_Mat")->name, "pq");
+    EXPECT_EQ(Resources::Load<Material>("Map/PQ_Mat")->name, "pq");
+    EXPECT_EQ(calls, 1) << "cached";
+    EXPECT_EQ(Resources::Load<Material>("Map/none"), nullptr);
+}
+
+TEST_F(ScenesTest, SingleLoadsReplaceScenesAdditiveOnesAddAndKeptObjectsSurvive) {
+    SceneManager::RegisterBuilder("Ground", [](Scene& s) { s.CreateObject("Ramp"); });
+    SceneManager::RegisterDescription("Extra", {{"objects", {{{"name", "Sign"}, {"components", {{{"type", "Car"}}}}}}}});
+    std::vector<std::string> loaded;
+    SceneManager::SceneLoaded().Add([&](Scene* s, LoadSceneMode) { loaded.push_back(s->Name()); });
+
+    auto* keeper = SceneObject::Create("Keeper");
+    SceneManager::DontDestroyOnLoad(keeper);
+    Handle<SceneObject> doomed = SceneObject::Create("Doomed");
+
+    ASSERT_NE(SceneManager::LoadScene("Ground"), nullptr);
+    EXPECT_FALSE(doomed);
+    EXPECT_NE(SceneObject::Find("Keeper"), nullptr);
+    EXPECT_EQ(SceneManager::GetActiveScene()->Name(), "Ground");
+    ASSERT_NE(SceneManager::LoadScene("Extra", LoadSceneMode::Additive), nullptr);
+    EXPECT_EQ(SceneManager::GetActiveScene()->Name(), "Ground");
+    EXPECT_NE(SceneObject::Find("Ramp"), nullptr);
+    EXPECT_NE(FindObjectOfType<Car>(), nullptr);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"Ground", "Extra"}));
+    EXPECT_TRUE(SceneManager::UnloadScene("Extra"));
+    EXPECT_EQ(FindObjectOfType<Car>(), nullptr);
+    LogCapture log;
+    EXPECT_EQ(SceneManager::LoadScene("Nowhere"), nullptr);
+    EXPECT_TRUE(log.Contains("Nowhere"));
+    EXPECT_EQ(SceneObject::Find("Ramp")->GetScene()->Name(), "Ground");
+}
+
+TEST_F(ScenesTest, BackgroundLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
+    SceneManager::RegisterBuilder("RobotCourseFinally", [](Scene& s) { s.CreateObject("End"); });
+    auto op = SceneManager::LoadSceneAsync("RobotCourseFinally");
+    op->SetAllowSceneActivation(false);
+    EXPECT_EQ(SceneObject::Find("End"), nullptr);
+    for (int i = 0; i < 3; ++i) loop.Step(0.1f);
+    EXPECT_FALSE(op->IsDone());
+    EXPECT_FLOAT_EQ(op->Progress(), 0.9f);
+    EXPECT_EQ(SceneObject::Find("End"), nullptr);
+    op->SetAllowSceneActivation(true);
+    loop.Step(0.1f);
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_FLOAT_EQ(op->Progress(), 1.0f);
+    EXPECT_NE(SceneObject::Find("End"), nullptr);
+}
