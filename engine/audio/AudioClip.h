@@ -21,6 +21,12 @@ public:
     static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<float> interleaved, int channels,
                                                   int frequency);
 
+    // Unique per clip; lets templates and copies refer to a live clip.
+    int id() const { return id_; }
+    // A live clip by id, or by name (the first one made with that name).
+    static std::shared_ptr<AudioClip> Find(int id);
+    static std::shared_ptr<AudioClip> FindByName(const std::string& name);
+
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     int channels() const { return channels_; }
@@ -39,7 +45,9 @@ public:
     float Sample(int frame, int channel) const;
 
 private:
-    AudioClip() = default;
+    AudioClip();
+    static std::shared_ptr<AudioClip> Track(AudioClip* clip);
+    int id_ = 0;
     std::string name_;
     int channels_ = 1;
     int frequency_ = 44100;
