@@ -23,7 +23,7 @@ struct ContactPoint {
 struct Collision {
     Handle<Collider> collider;     // the other collider
     Handle<Rigidbody> rigidbody;   // its body, empty for a static collider
-    Handle<SceneObject> gameObject;  // the other collider's object
+    Handle<SceneObject> gameObject;  // the other body's object, or the collider's without a body
     Vector3 relativeVelocity;      // this body's velocity minus the other's
     Vector3 impulse;               // total impulse applied this step
     std::vector<ContactPoint> contacts;

@@ -122,7 +122,7 @@ void Deliver(const PairState& p, Phase phase) {
             Rigidbody* orb = other->AttachedRigidbody();
             collision.collider = Handle<Collider>(other);
             collision.rigidbody = Handle<Rigidbody>(orb);
-            collision.gameObject = Handle<SceneObject>(other->Owner());
+            collision.gameObject = Handle<SceneObject>(orb ? orb->Owner() : other->Owner());
             Vector3 n = side == 0 ? -p.contact.normal : p.contact.normal;  // towards self
             collision.relativeVelocity = side == 0 ? p.relativeVelocity : -p.relativeVelocity;
             collision.impulse = n * p.impulse;
