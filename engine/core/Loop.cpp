@@ -61,6 +61,8 @@ Loop::~Loop() {
         }
         routines_.clear();
         timers_.clear();
+        auto services = std::move(services_);
+        services.clear();
     }
     FreeGraveyard();
     if (g_current == this) {

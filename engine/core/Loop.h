@@ -16,7 +16,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <map>
 #include <type_traits>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/Clock.h"
@@ -78,6 +80,15 @@ public:
     Event<>& EndOfFrame() { return endOfFrame_; }
     // Once, when Quit() is called (the application-quit notice).
     Event<>& Quitting() { return quitting_; }
+
+    // One T per loop, made on first use as T(Loop&) and destroyed with the loop
+    // (after its scenes). For per-loop managers: tweens, UI events, timer lists.
+    template <class T>
+    T& Service() {
+        auto& slot = services_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>(*this);
+        return *static_cast<T*>(slot.get());
+    }
 
     // Live components (for diagnostics and tests).
     int ComponentCount() const;
@@ -196,6 +207,7 @@ private:
     Event<Scene*, LoadSceneMode> sceneLoaded_;
     Event<Scene*> sceneUnloaded_;
 
+    std::map<std::type_index, std::shared_ptr<void>> services_;
     Event<> beginFrame_, afterFixedStep_, afterUpdate_, afterLateUpdate_, render_, endOfFrame_, quitting_;
 };
 

@@ -1,0 +1,88 @@
+#pragma once
+// A running tween. Made by the factories in Tweens.h, owned by the loop's
+// tween manager, reached through a TweenRef (a weak reference: calls on a
+// finished tween do nothing).
+#include <functional>
+#include <memory>
+
+#include "engine/core/Handle.h"
+#include "engine/core/Object.h"
+#include "engine/core/Timers.h"
+#include "engine/tween/Ease.h"
+
+namespace engine {
+
+enum class LoopType { Restart, Yoyo };
+
+class Tween {
+public:
+    virtual ~Tween() = default;
+    float Duration() const { return duration_; }
+    bool IsActive() const { return !killed_; }
+    bool IsPlaying() const { return !killed_ && !paused_; }
+
+protected:
+    explicit Tween(float duration) : duration_(duration) {}
+    // Reads the start value (called once, when the tween first runs).
+    virtual void Begin() = 0;
+    // Writes the value at eased progress `p` (0 = start, 1 = end; may overshoot).
+    virtual void Apply(float p) = 0;
+
+private:
+    friend class TweenRef;
+    friend class TweenManager;
+    friend class Tweens;
+    void Advance(float dt);
+    void Finish(bool runComplete);
+    void SafeApply(float p);
+
+    float duration_;
+    float delay_ = 0;
+    float elapsed_ = 0;
+    Ease ease_ = Ease::OutQuad;
+    int loops_ = 1;  // -1: forever
+    LoopType loopType_ = LoopType::Restart;
+    TimeKind timeKind_ = TimeKind::Game;
+    Handle<Object> target_;
+    bool hasTarget_ = false;
+    bool begun_ = false;
+    bool paused_ = false;
+    bool killed_ = false;
+    std::int64_t createdFrame_ = 0;
+    std::function<void()> onComplete_, onUpdate_, onKill_;
+};
+
+class TweenRef {
+public:
+    TweenRef() = default;
+    explicit TweenRef(std::weak_ptr<Tween> t) : t_(std::move(t)) {}
+
+    TweenRef& SetEase(Ease ease);
+    // loops: how many plays (-1 forever); Yoyo plays every second one backwards.
+    TweenRef& SetLoops(int loops, LoopType type = LoopType::Restart);
+    TweenRef& SetDelay(float seconds);
+    // Game time (default; frozen at time scale 0) or unscaled time.
+    TweenRef& SetUpdate(TimeKind kind);
+    // Dies silently with `target` (position, rotation and scale tweens bind to their transform).
+    TweenRef& SetTarget(Object* target);
+    TweenRef& OnComplete(std::function<void()> fn);
+    TweenRef& OnUpdate(std::function<void()> fn);
+    // On every end: completion or kill.
+    TweenRef& OnKill(std::function<void()> fn);
+
+    // Stops now; with complete=true jumps to the end value and runs OnComplete first.
+    void Kill(bool complete = false);
+    void Complete() { Kill(true); }
+    void Pause();
+    void Play();
+    bool IsActive() const;
+    bool IsPlaying() const;
+    // Played seconds (without the delay), over all loops.
+    float Elapsed() const;
+    explicit operator bool() const { return IsActive(); }
+
+private:
+    std::weak_ptr<Tween> t_;
+};
+
+}  // namespace engine
