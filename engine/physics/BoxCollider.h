@@ -10,6 +10,9 @@ public:
 
     physics::Shape WorldShape() const override;
     void Fields(FieldIo& io) override;
+
+protected:
+    void ShapeKey(std::vector<float>& key) const override { key.insert(key.end(), {center.x, center.y, center.z, size.x, size.y, size.z}); }
 };
 
 }  // namespace engine

@@ -32,11 +32,25 @@ Rigidbody* Collider::AttachedRigidbody() const {
     return rb && rb->IsActiveAndEnabled() ? rb : nullptr;
 }
 
-Bounds Collider::GetBounds() const { return WorldShape().bounds; }
+const physics::Shape& Collider::CachedShape() const {
+    std::vector<float> key;
+    key.reserve(24);
+    Matrix4x4 m = GetTransform()->LocalToWorldMatrix();
+    key.insert(key.end(), m.Data(), m.Data() + 16);
+    ShapeKey(key);
+    if (!cacheValid_ || key != cacheKey_) {
+        cache_ = WorldShape();
+        cacheKey_ = std::move(key);
+        cacheValid_ = true;
+    }
+    return cache_;
+}
+
+Bounds Collider::GetBounds() const { return CachedShape().bounds; }
 
 bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
     physics::RayResult r;
-    if (!physics::RaycastShape(WorldShape(), ray, maxDistance, r)) return false;
+    if (!physics::RaycastShape(CachedShape(), ray, maxDistance, r)) return false;
     hit.distance = r.distance;
     hit.point = ray.GetPoint(r.distance);
     hit.normal = r.normal;
@@ -46,7 +60,7 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
 }
 
 Vector3 Collider::ClosestPoint(const Vector3& position) const {
-    return physics::ClosestPoint(WorldShape(), position);
+    return physics::ClosestPoint(CachedShape(), position);
 }
 
 void Collider::OnEnable() { Physics::Register(this); }
@@ -81,6 +95,7 @@ void MeshCollider::SetMesh(std::vector<Vector3> vertices, std::vector<int> trian
     vertices_ = std::move(vertices);
     triangles_ = std::move(triangles);
     hullDirty_ = true;
+    ++version_;
 }
 
 void MeshCollider::SetSharedMesh(std::shared_ptr<Mesh> mesh) {

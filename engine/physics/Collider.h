@@ -3,6 +3,7 @@
 // enabled on an active object; it belongs to the nearest Rigidbody on its
 // object or above it, and is static without one.
 #include <memory>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/math/Bounds.h"
@@ -32,11 +33,22 @@ public:
 
     // The shape in world space, from the transform as it is now.
     virtual physics::Shape WorldShape() const = 0;
+    // The same, rebuilt only when the transform or the shape's values changed.
+    const physics::Shape& CachedShape() const;
 
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
     void Fields(FieldIo& io) override;
+
+protected:
+    // The shape's own values (centre, size, ...) for change detection.
+    virtual void ShapeKey(std::vector<float>& /*key*/) const {}
+
+private:
+    mutable physics::Shape cache_;
+    mutable std::vector<float> cacheKey_;
+    mutable bool cacheValid_ = false;
 };
 
 }  // namespace engine

@@ -24,7 +24,10 @@ public:
     const std::shared_ptr<Mesh>& SharedMesh() const { return mesh_; }
 
     bool Convex() const { return convex_; }
-    void SetConvex(bool convex) { convex_ = convex; }
+    void SetConvex(bool convex) {
+        convex_ = convex;
+        ++version_;
+    }
     // Hull triangles of the convex form (empty when the points are flat).
     const std::vector<physics::Triangle>& HullTriangles() const;
 
@@ -33,12 +36,16 @@ public:
     physics::Shape WorldShape() const override;
     void Fields(FieldIo& io) override;
 
+protected:
+    void ShapeKey(std::vector<float>& key) const override { key.push_back(float(version_)); }
+
 private:
     void BuildHullIfNeeded() const;
     std::shared_ptr<Mesh> mesh_;
     std::vector<Vector3> vertices_;
     std::vector<int> triangles_;
     bool convex_ = false;
+    unsigned version_ = 0;  // bumped by every change of the shape
     mutable bool hullDirty_ = true;
     mutable bool hullFlat_ = false;
     mutable std::vector<Vector3> hullVerts_;

@@ -87,7 +87,7 @@ bool Queryable(Collider* c, int layerMask, QueryTriggerInteraction q) {
 struct Body {
     Collider* collider;
     Rigidbody* rb;
-    physics::Shape shape;
+    const physics::Shape* shape;
 };
 
 const PhysicMaterial& MaterialOf(const Collider* c) {
@@ -240,7 +240,7 @@ std::vector<Collider*> Physics::OverlapSphere(const Vector3& position, float rad
     std::vector<Collider*> snapshot = W().colliders;
     for (Collider* c : snapshot) {
         if (!Queryable(c, layerMask, triggers)) continue;
-        physics::Shape s = c->WorldShape();
+        const physics::Shape& s = c->CachedShape();
         physics::Contact contact;
         bool inside = s.kind != physics::ShapeKind::None &&
                       (physics::Collide(probe, s, contact) ||
@@ -307,9 +307,9 @@ void Physics::Simulate(float dt) {
         if (!c->IsActiveAndEnabled() || dynamic_cast<WheelCollider*>(c)) continue;
         Rigidbody* rb = c->AttachedRigidbody();
         if (rb && !rb->detectCollisions) continue;
-        physics::Shape s = c->WorldShape();
+        const physics::Shape& s = c->CachedShape();
         if (s.kind == physics::ShapeKind::None) continue;
-        all.push_back({c, rb, std::move(s)});
+        all.push_back({c, rb, &s});
     }
     std::map<PairKey, PairState> touching;
     std::vector<PairState*> solid;
@@ -324,7 +324,7 @@ void Physics::Simulate(float dt) {
             PairKey key = KeyOf(A.collider, B.collider);
             if (w.ignoredPairs.count(key)) continue;
             physics::Contact contact;
-            if (!physics::Collide(A.shape, B.shape, contact)) continue;
+            if (!physics::Collide(*A.shape, *B.shape, contact)) continue;
             // Store with the lower id first so the key and the normal agree.
             bool swap = A.collider->InstanceId() > B.collider->InstanceId();
             PairState st;

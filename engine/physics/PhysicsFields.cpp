@@ -71,7 +71,10 @@ void MeshCollider::Fields(FieldIo& io) {
     io("convex", convex_);
     io("vertices", vertices_);
     io("triangles", triangles_);
-    if (io.Reading()) hullDirty_ = true;
+    if (io.Reading()) {
+        hullDirty_ = true;
+        ++version_;
+    }
 }
 
 void Rigidbody::Fields(FieldIo& io) {

@@ -70,7 +70,7 @@ Vector3 Rigidbody::InertiaTensor() const {
     const Transform* t = GetTransform();
     for (auto* c : Owner()->GetComponentsInChildren<Collider>()) {
         if (c->AttachedRigidbody() != this) continue;
-        physics::Shape s = c->WorldShape();
+        const physics::Shape& s = c->CachedShape();
         if (s.kind == physics::ShapeKind::None) continue;
         Vector3 mn = s.bounds.min(), mx = s.bounds.max();
         for (int i = 0; i < 8; ++i) {

@@ -11,6 +11,9 @@ public:
 
     physics::Shape WorldShape() const override;
     void Fields(FieldIo& io) override;
+
+protected:
+    void ShapeKey(std::vector<float>& key) const override { key.insert(key.end(), {center.x, center.y, center.z, radius}); }
 };
 
 }  // namespace engine
