@@ -256,6 +256,18 @@ std::optional<E> EnumParse(std::string_view text, bool ignoreCase = false) {
 template <Enum E>
 constexpr std::size_t EnumCount() { return EnumOf<E>().members.size(); }
 
+// ---- class-wide named values (a type's static properties) ----
+
+template <class T>
+struct StaticProperty {
+    std::string_view name;
+    T value;
+};
+
+// Declared as `GsReflStatics(T*)` returning a range of StaticProperty<T>, in T's namespace.
+template <class T>
+concept HasStaticProperties = requires { GsReflStatics(static_cast<T*>(nullptr)); };
+
 // ---- factory: objects created from a type name, for registered types only ----
 
 template <class Base>
