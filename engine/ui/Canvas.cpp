@@ -1,0 +1,97 @@
+#include "engine/ui/Canvas.h"
+
+#include "engine/app/Screen.h"
+#include "engine/core/FieldIo.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiHooks.h"
+
+namespace engine {
+
+void Canvas::SetScaleFactor(float f) {
+    if (f > 0.0f) scaleFactor_ = f;
+}
+
+bool Canvas::isRootCanvas() const {
+    SceneObject* o = Owner();
+    return !o || !o->Parent() || !o->Parent()->GetComponentInParent<Canvas>();
+}
+
+Canvas* Canvas::rootCanvas() const {
+    Canvas* root = const_cast<Canvas*>(this);
+    for (SceneObject* o = Owner() ? Owner()->Parent() : nullptr; o; o = o->Parent())
+        if (auto* c = o->GetComponent<Canvas>()) root = c;
+    return root;
+}
+
+int Canvas::EffectiveSortingOrder() const {
+    if (isRootCanvas() || overrideSorting) return sortingOrder;
+    SceneObject* p = Owner()->Parent();
+    Canvas* up = p ? p->GetComponentInParent<Canvas>() : nullptr;
+    return up ? up->EffectiveSortingOrder() : sortingOrder;
+}
+
+RectTransform* Canvas::rectTransform() const {
+    return Owner() ? dynamic_cast<RectTransform*>(Owner()->GetTransform()) : nullptr;
+}
+
+void Canvas::Awake() {
+    if (Owner() && !rectTransform()) Owner()->AddComponent<RectTransform>();
+    ui::EnsureFrameHooks();
+}
+
+void Canvas::OnEnable() { Refresh(); }
+
+void Canvas::Refresh() {
+    if (!isRootCanvas()) return;
+    if (auto* s = GetComponent<CanvasScaler>(); s && s->Enabled()) s->UpdateCanvas();
+    RectTransform* rt = rectTransform();
+    if (!rt) return;
+    Camera* cam = worldCamera.Get();
+    const float s = scaleFactor_;
+    if (renderMode == RenderMode::WorldSpace) return;
+    rt->SetAnchorMin({0, 0});
+    rt->SetAnchorMax({0, 0});
+    rt->SetPivot({0.5f, 0.5f});
+    if (renderMode == RenderMode::ScreenSpaceOverlay || !cam) {
+        const float w = static_cast<float>(Screen::width());
+        const float h = static_cast<float>(Screen::height());
+        rt->SetSizeDelta({w / s, h / s});
+        rt->SetLocalScale({s, s, s});
+        rt->SetRotation(Quaternion::Identity());
+        rt->SetPosition({w / 2.0f, h / 2.0f, 0.0f});
+        return;
+    }
+    // Camera canvas: a plane `planeDistance` in front of the camera that
+    // exactly fills its view, one canvas unit being 1/scaleFactor pixels.
+    const Rect px = cam->pixelRect();
+    const float viewHeight = cam->orthographic
+                                 ? 2.0f * cam->orthographicSize
+                                 : 2.0f * planeDistance * Mathf::Tan(cam->fieldOfView * 0.5f * Mathf::Deg2Rad);
+    const float unit = px.height > 0 ? viewHeight / px.height * s : 1.0f;
+    Transform* ct = cam->GetTransform();
+    rt->SetSizeDelta({px.width / s, px.height / s});
+    rt->SetLocalScale({unit, unit, unit});
+    rt->SetRotation(ct->Rotation());
+    rt->SetPosition(ct->Position() + ct->Forward() * planeDistance);
+}
+
+void Canvas::ForceUpdateCanvases() {
+    for (Canvas* c : FindObjectsOfType<Canvas>())
+        if (c->Enabled()) c->Refresh();
+}
+
+void Canvas::Fields(FieldIo& io) {
+    int mode = static_cast<int>(renderMode);
+    io("renderMode", mode);
+    renderMode = static_cast<RenderMode>(mode);
+    io("worldCamera", worldCamera);
+    io("planeDistance", planeDistance);
+    io("sortingOrder", sortingOrder);
+    io("overrideSorting", overrideSorting);
+    io("referencePixelsPerUnit", referencePixelsPerUnit);
+}
+
+}  // namespace engine

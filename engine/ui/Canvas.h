@@ -1,0 +1,53 @@
+#pragma once
+// Root of a UI tree. A root canvas drives its own RectTransform from the
+// screen (overlay), from its camera's view (camera) or leaves it alone
+// (world space). Nothing is drawn; the placement is what hit tests, screen
+// corners and layout read. Canvases refresh at the start of every frame and
+// on ForceUpdateCanvases().
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+
+namespace engine {
+
+class Camera;
+class CanvasScaler;
+class RectTransform;
+
+enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
+
+class Canvas : public Component {
+public:
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    // Camera of a camera or world-space canvas (a camera canvas without one acts as overlay).
+    Handle<Camera> worldCamera;
+    float planeDistance = 100.0f;
+    // Higher draws on top and is hit first.
+    int sortingOrder = 0;
+    // A nested canvas uses its own sortingOrder only when set.
+    bool overrideSorting = false;
+    float referencePixelsPerUnit = 100.0f;
+
+    // Canvas units per screen pixel are 1 / scaleFactor (a CanvasScaler sets it).
+    float scaleFactor() const { return scaleFactor_; }
+    void SetScaleFactor(float f);
+
+    bool isRootCanvas() const;
+    Canvas* rootCanvas() const;
+    // The sorting order that applies (own when root or overriding, else the parent canvas's).
+    int EffectiveSortingOrder() const;
+    RectTransform* rectTransform() const;
+
+    // Places the root rectangle for the current screen size.
+    void Refresh();
+    // Refreshes every enabled canvas (scalers first).
+    static void ForceUpdateCanvases();
+
+    void Awake() override;
+    void OnEnable() override;
+    void Fields(FieldIo& io) override;
+
+private:
+    float scaleFactor_ = 1.0f;
+};
+
+}  // namespace engine
