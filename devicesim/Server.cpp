@@ -619,6 +619,30 @@ void Server::CloseAll(std::uint16_t code, const std::string& reason) {
     for (auto id : Connections()) Close(id, code, reason);
 }
 
+bool Server::ResumeListening() {
+    bool ok = false;
+    impl_->RunOnIo([this, &ok] {
+        auto& im = *impl_;
+        if (im.acceptor.is_open()) {
+            ok = true;
+            return;
+        }
+        beast::error_code ec;
+        tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), im.port);
+        im.acceptor.open(endpoint.protocol(), ec);
+        if (!ec) im.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+        if (!ec) im.acceptor.bind(endpoint, ec);
+        if (!ec) im.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        if (ec) {
+            im.acceptor.close(ec);
+            return;
+        }
+        im.Accept();
+        ok = true;
+    });
+    return ok;
+}
+
 void Server::StopListening() {
     impl_->RunOnIo([this] {
         beast::error_code ec;

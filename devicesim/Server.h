@@ -75,6 +75,9 @@ public:
     void CloseAll(std::uint16_t code = 1000, const std::string& reason = "");
     // Closes the listening socket: new connections are refused from now on.
     void StopListening();
+    // Listens again on the same port (after StopListening); false when the
+    // port cannot be bound again.
+    bool ResumeListening();
 
     struct Impl;
 

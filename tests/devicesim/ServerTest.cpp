@@ -112,6 +112,18 @@ TEST_F(ServerTest, RoutesByMethodAndPathAndKeepsTheConnection) {
     EXPECT_EQ(server.RequestCount(), 0u);
 }
 
+TEST_F(ServerTest, RefusesWhileStoppedAndServesAgainOnTheSamePort) {
+    server.Handle("GET", "/ping", [](const RecordedRequest&) { return HttpReply::Text("pong"); });
+    auto port = server.Port();
+    server.StopListening();
+    auto refused = HttpClient::PerformBlocking(HttpRequest::Get(server.HttpUrl("/ping")));
+    EXPECT_EQ(refused.failure, engine::HttpFailure::Connect) << refused.error;
+    ASSERT_TRUE(server.ResumeListening());
+    EXPECT_EQ(server.Port(), port);
+    auto served = HttpClient::PerformBlocking(HttpRequest::Get(server.HttpUrl("/ping")));
+    EXPECT_EQ(served.body, "pong") << served.error;
+}
+
 TEST_F(ServerTest, ThrowingHandlerAnswers500) {
     server.Handle("GET", "/boom", [](const RecordedRequest&) -> HttpReply { throw std::runtime_error("bad"); });
     auto r = Get("/boom");

@@ -5,6 +5,13 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "devicesim/Pump.h"
 #include "devicesim/Server.h"
@@ -48,6 +55,40 @@ engine::HttpClientOptions ShortTimeouts() {
     o.connectTimeoutSeconds = 2;
     return o;
 }
+
+// A loopback listener whose accept queue is full: further connects hang in
+// the TCP handshake.
+class FullBacklog {
+public:
+    FullBacklog() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener_, 0);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::fcntl(fd, F_SETFL, O_NONBLOCK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            fillers_.push_back(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ~FullBacklog() {
+        for (int fd : fillers_) ::close(fd);
+        ::close(listener_);
+    }
+    std::uint16_t Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<int> fillers_;
+};
 
 class HttpClientTest : public testing::Test {
 protected:
@@ -192,6 +233,15 @@ TEST_F(HttpClientTest, RequestTimeOutIsAFailureNamingTheStep) {
     EXPECT_EQ(r->failure, HttpFailure::Timeout);
     EXPECT_EQ(r->error.rfind("timeout: no complete reply within 0.1 s", 0), 0u) << r->error;
     EXPECT_LT(r->elapsedSeconds, 0.39);
+}
+
+TEST_F(HttpClientTest, ConnectTimeOutNamesTheConnectStep) {
+    FullBacklog full;
+    auto r = Run(HttpRequest::Get("http://127.0.0.1:" + std::to_string(full.Port()) + "/x").ConnectTimeout(0.15));
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->ok);
+    EXPECT_EQ(r->failure, HttpFailure::Timeout);
+    EXPECT_EQ(r->error.rfind("timeout: connect did not finish within 0.15 s", 0), 0u) << r->error;
 }
 
 TEST_F(HttpClientTest, RefusedConnectIsAConnectFailure) {
