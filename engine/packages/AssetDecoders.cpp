@@ -50,6 +50,8 @@ void EnsureInitialised() {
 
 }  // namespace
 
+void AssetDecoders::EnsureInstalled() { EnsureInitialised(); }
+
 void AssetDecoders::Register(std::string_view assetType, std::type_index objectType, Decoder decoder) {
     EnsureInitialised();
     Table().insert_or_assign(Key{std::string(assetType), objectType}, std::move(decoder));

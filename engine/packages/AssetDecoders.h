@@ -60,6 +60,8 @@ public:
     // (nlohmann::json, JSON-based types only) are built in.
     static Decoder Find(std::string_view assetType, std::type_index objectType);
     static void Unregister(std::string_view assetType, std::type_index objectType);
+    // Installs the built-in and standard decoders (done on first use anyway).
+    static void EnsureInstalled();
 };
 
 }  // namespace engine

@@ -8,6 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Prefab.h"
+#include "engine/core/SceneObject.h"
+
 namespace engine {
 
 namespace {
@@ -69,6 +72,7 @@ std::shared_ptr<ContentPackage> ContentPackage::LoadFromMemory(std::span<const s
 
 std::shared_ptr<ContentPackage> ContentPackage::Register(std::vector<std::uint8_t> bytes, std::string source,
                                                          std::string* error) {
+    AssetDecoders::EnsureInstalled();
     PackageIndex index;
     std::string why;
     if (!PackageFormat::Parse(bytes, index, why)) {
@@ -254,9 +258,27 @@ void ContentPackage::TrackObject(std::weak_ptr<void> object, std::function<void(
     tracked_.push_back(Tracked{std::move(object), std::move(destroy)});
 }
 
+void ContentPackage::TrackObject(SceneObject* object) {
+    std::erase_if(trackedObjects_, [](const Handle<SceneObject>& h) { return !h; });
+    if (object) trackedObjects_.emplace_back(object);
+}
+
 std::size_t ContentPackage::trackedObjectCount() const {
     return static_cast<std::size_t>(
-        std::count_if(tracked_.begin(), tracked_.end(), [](const Tracked& t) { return !t.object.expired(); }));
+        std::count_if(tracked_.begin(), tracked_.end(), [](const Tracked& t) { return !t.object.expired(); }) +
+        std::count_if(trackedObjects_.begin(), trackedObjects_.end(), [](const auto& h) { return bool(h); }));
+}
+
+SceneObject* ContentPackage::InstantiateTemplate(std::string_view name, Transform* parent, std::string* error) {
+    auto prefab = LoadAsset<Prefab>(name, error);
+    if (!prefab || !*prefab) return nullptr;
+    SceneObject* object = Instantiate(*prefab, parent);
+    if (!object) {
+        SetError(error, "asset '" + std::string(name) + "': the template built nothing");
+        return nullptr;
+    }
+    TrackObject(object);
+    return object;
 }
 
 int ContentPackage::AddUnloadListener(UnloadListener listener) {
@@ -284,9 +306,13 @@ void ContentPackage::Unload(bool unloadAllLoadedObjects) {
     }
     auto decoded = std::move(decoded_);
     auto tracked = std::move(tracked_);
+    auto objects = std::move(trackedObjects_);
     decoded_.clear();
     tracked_.clear();
+    trackedObjects_.clear();
     if (unloadAllLoadedObjects) {
+        for (auto& h : objects)
+            if (auto* o = h.Get()) Object::Destroy(o);
         for (auto& t : tracked)
             if (!t.object.expired() && t.destroy) t.destroy();
         for (auto& d : decoded)

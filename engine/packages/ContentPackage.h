@@ -22,10 +22,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/Handle.h"
 #include "engine/packages/AssetDecoders.h"
 #include "engine/packages/PackageFormat.h"
 
 namespace engine {
+
+class SceneObject;
+class Transform;
 
 struct AssetInfo {
     std::string name;
@@ -97,7 +101,14 @@ public:
     // Objects made from this package's assets (instances, copies). Unload(true)
     // runs `destroy` for those still alive; Unload(false) just forgets them.
     void TrackObject(std::weak_ptr<void> object, std::function<void()> destroy);
+    // A scene object made from the package: Unload(true) destroys it (at the
+    // end of the frame) when it still exists; Unload(false) leaves it.
+    void TrackObject(SceneObject* object);
     std::size_t trackedObjectCount() const;
+
+    // Loads the template `name` and instantiates it under `parent`, tracked
+    // as above. Null (with `error`) when the asset is missing or no template.
+    SceneObject* InstantiateTemplate(std::string_view name, Transform* parent = nullptr, std::string* error = nullptr);
 
     using UnloadListener = std::function<void(ContentPackage&, bool unloadAllLoadedObjects)>;
     int AddUnloadListener(UnloadListener listener);
@@ -135,6 +146,7 @@ private:
     std::unordered_map<std::string, std::size_t> keys_;  // lower-case lookup key -> entry
     std::vector<Decoded> decoded_;
     std::vector<Tracked> tracked_;
+    std::vector<Handle<SceneObject>> trackedObjects_;
     std::vector<std::pair<int, UnloadListener>> listeners_;
     int nextListener_ = 1;
 };

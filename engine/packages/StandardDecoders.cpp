@@ -8,6 +8,7 @@
 #include "engine/audio/AudioRequest.h"
 #include "engine/core/JsonMath.h"
 #include "engine/core/Prefab.h"
+#include "engine/core/SceneManager.h"
 #include "engine/packages/AssetDecoders.h"
 #include "engine/packages/ContentPackage.h"
 #include "engine/render/Material.h"
@@ -89,6 +90,15 @@ std::shared_ptr<Material> MaterialFromJson(const nlohmann::json& d, ContentPacka
 void RegisterStandardDecoders() {
     RegisterRenderComponents();
 
+    // Scenes of loaded packages load by name like any other scene.
+    SceneManager::AddSceneSource([](std::string_view name) -> std::optional<SceneManager::Builder> {
+        auto package = ContentPackage::FindPackageWithScene(name);
+        if (!package) return std::nullopt;
+        auto description = package->LoadSceneDescription(name);
+        if (!description) return std::nullopt;
+        return SceneManager::Builder([d = std::move(*description)](Scene& scene) { Prefab::BuildScene(scene, d); });
+    });
+
     AssetDecoders::Register<Prefab>(
         AssetType::Template,
         [](const AssetData& a, std::string& error) -> std::shared_ptr<Prefab> {
@@ -146,7 +156,7 @@ void RegisterStandardDecoders() {
 
     AssetDecoders::Register<AudioClip>(AssetType::Audio, [](const AssetData& a, std::string& error) {
         std::vector<std::uint8_t> bytes(a.bytes.begin(), a.bytes.end());
-        auto clip = AudioRequest::Decode(bytes, AudioType::Unknown, std::string(a.name), &error);
+        auto clip = AudioRequest::Decode(bytes, AudioTypeFromPath(std::string(a.name)), std::string(a.name), &error);
         if (clip) clip->SetName(Stem(a.name));
         return clip;
     });
