@@ -19,7 +19,7 @@ size_t ReadCb(void* ptr, size_t size, size_t nmemb, void* source) {
     std::size_t left = m->bytes.size() - m->at;
     std::size_t n = want < left ? want : left;
     n -= n % size;
-    std::memcpy(ptr, m->bytes.data() + m->at, n);
+    if (n > 0) std::memcpy(ptr, m->bytes.data() + m->at, n);
     m->at += n;
     return n / size;
 }

@@ -182,3 +182,26 @@ TEST(WaveFile, EveryPrefixOfAStreamIsRefusedAndNoneIsReadPastItsEnd) {
     }
     EXPECT_TRUE(WaveFile::Read(good));
 }
+
+TEST(WaveFile, RandomlyDamagedStreamsAreReadWithinBoundsOrRefused) {
+    Bytes chunks;
+    Chunk(chunks, "fmt ", Fmt(1, 2, 8000, 16, 0));
+    Chunk(chunks, "LIST", Bytes(9, 'x'));
+    Chunk(chunks, "data", Bytes(64, 0x11));
+    const Bytes good = Riff(chunks);
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes b = good;
+        for (int k = 0, n = 1 + next() % 4; k < n; ++k) b[next() % b.size()] = static_cast<std::uint8_t>(next() >> 24);
+        if (next() % 4 == 0) b.resize(next() % b.size());
+        auto w = WaveFile::Read(b);
+        if (!w) continue;
+        ++accepted;
+        ASSERT_LE(w->data.size(), b.size());
+        ASSERT_EQ(w->data.size() % w->format.BlockAlign(), 0u);
+        ASSERT_EQ(w->Samples().size() * (w->format.bitsPerSample / 8), w->data.size());
+    }
+    EXPECT_GT(accepted, 0);
+}
