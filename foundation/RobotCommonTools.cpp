@@ -1,12 +1,37 @@
 #include "foundation/RobotCommonTools.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
 
 #include "engine/app/Application.h"
+#include "engine/core/Transform.h"
+#include "engine/math/ColorUtility.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Shader.h"
+#include "foundation/TimerUtil.h"
 
 using engine::Vector3;
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool Matches(const engine::RaycastHit& hit, const std::string& lowerName) {
+    engine::Collider* c = hit.collider.Get();
+    if (!c || !c->Owner()) return false;
+    return Lower(c->Owner()->Tag()).find(lowerName) != std::string::npos ||
+           Lower(c->Owner()->Name()).find(lowerName) != std::string::npos;
+}
+
+}  // namespace
 
 std::string RobotCommonTools::CombinePath(const std::string& path1, const std::string& path2) {
     return path1 + "/" + path2;
@@ -47,6 +72,145 @@ void RobotCommonTools::MCT84Bl2xy(double l, double B, double& xc, double& yc) {
 
 float RobotCommonTools::GetCarPosOffset_X(float angle, float PrecisionOffset_X) {
     return std::cos(angle * static_cast<float>(kPi / 180.0)) * PrecisionOffset_X;
+}
+
+void RobotCommonTools::CalCarCenterPositionEuler(engine::Transform* tf, const Vector3& offset, const Vector3& GPSPos,
+                                                 float heading, Vector3& carPos, engine::Quaternion& carEuer) {
+    engine::Quaternion r = engine::Quaternion::Euler({0, heading, 0});
+    tf->SetPositionAndRotation(GPSPos, r);
+    carPos = tf->TransformPoint(offset);
+    carEuer = r;
+}
+
+void RobotCommonTools::CalCarCenterPositionEuler(engine::Transform* tf, const Vector3& offset, const Vector3& GPSPos,
+                                                 Vector3& carPos) {
+    tf->SetPosition(GPSPos);
+    carPos = tf->TransformPoint(offset);
+}
+
+float RobotCommonTools::GetBetweenPointAngle(const engine::Transform* start, const engine::Transform* curent) {
+    Vector3 v = curent->Position() - start->Position();
+    Vector3 f = curent->Forward();
+    double denom = std::sqrt(double(f.SqrMagnitude()) * double(v.SqrMagnitude()));
+    if (denom < 1e-15) return 0.0f;
+    double cosine = double(Vector3::Dot(f, v)) / denom;
+    cosine = cosine < -1 ? -1 : (cosine > 1 ? 1 : cosine);
+    return static_cast<float>(std::acos(cosine)) * 57.29578f;
+}
+
+float RobotCommonTools::GetDistanceToRightEdgeLine(const Vector3& targetWorldPos, const engine::Transform* planel) {
+    return GetDistanceToPoint(targetWorldPos, planel->Right(), planel->Position());
+}
+
+float RobotCommonTools::CalDistanceTween(const engine::Transform* startPos, const std::string& targetName,
+                                         const Vector3& dir, float maxDistance) {
+    std::string name = Lower(targetName);
+    for (const auto& hit : engine::Physics::RaycastAll(startPos->Position(), dir, maxDistance))
+        if (Matches(hit, name)) return hit.distance;
+    return 0.0f;
+}
+
+float RobotCommonTools::GetDistanceToRightEdgeLine(const engine::Transform* startPos, const std::string& targetName,
+                                                   const Vector3& dir, float maxDistance) {
+    std::string name = Lower(targetName);
+    for (const auto& hit : engine::Physics::RaycastAll(startPos->Position(), dir, maxDistance))
+        if (Matches(hit, name)) return std::fabs(GetDistanceToPoint(startPos->Position(), hit.normal, hit.point));
+    return 0.0f;
+}
+
+float RobotCommonTools::CalDistanceTweenA_B(const engine::Transform* startPos, const std::string& targetName,
+                                            const Vector3& dir, float maxDistance) {
+    std::string name = Lower(targetName);
+    for (const auto& hit : engine::Physics::RaycastAll(startPos->Position(), dir, maxDistance)) {
+        if (!Matches(hit, name)) continue;
+        engine::RaycastHit across;
+        if (engine::Physics::Raycast(startPos->Position(), hit.normal * -1.0f, across)) return across.distance;
+    }
+    return 0.0f;
+}
+
+float RobotCommonTools::CalDistanceTweenA_B(const engine::Transform* startPos,
+                                            const std::vector<engine::Transform*>* targets, const Vector3& dir,
+                                            float maxDistance) {
+    if (!targets) return 0.0f;
+    for (const auto& hit : engine::Physics::RaycastAll(startPos->Position(), dir, maxDistance)) {
+        engine::Collider* c = hit.collider.Get();
+        if (!c || !c->Owner()) continue;
+        const std::string& hitName = c->Owner()->Name();
+        bool listed = false;
+        for (const auto* t : *targets)
+            if (t && t->Name().find(hitName) != std::string::npos) listed = true;
+        if (!listed) continue;
+        engine::RaycastHit again;
+        if (engine::Physics::Raycast(startPos->Position(), dir, again)) return again.distance;
+    }
+    return 0.0f;
+}
+
+float RobotCommonTools::GetDisTweenA_B(const engine::Transform* startPos, const std::string&, const Vector3& dir,
+                                       float maxDistance) {
+    // Kept for its callers; the engine's ray queries always see both faces.
+    engine::RaycastHit hit;
+    engine::Physics::Raycast(startPos->Position(), dir, hit, maxDistance);
+    return 0.0f;
+}
+
+engine::Shader* RobotCommonTools::flash() {
+    static engine::Shader* shader = nullptr;
+    if (!shader) shader = engine::Shader::Find("dwo/flash");
+    if (!shader) shader = engine::Shader::Register("dwo/flash", engine::RenderQueue::Geometry, {"_Color", "_toggle", "_speed"});
+    return shader;
+}
+
+void RobotCommonTools::SceneObjectTwinkle(engine::SceneObject* go) {
+    StopTwinkle();
+    engine::Handle<engine::SceneObject> target(go);
+    qorvi::Util::TimerUtil::AddTimer(0.1f, "", false, true)->OnCompleted([target] {
+        engine::SceneObject* obj = target.Get();
+        if (!obj) return;
+        if (auto* renderer = obj->GetComponent<engine::MeshRenderer>()) {
+            if (!twinkMatList.contains(obj->InstanceId())) twinkMatList[obj->InstanceId()] = renderer->material();
+        }
+        BeginTwinkle(obj, "FE3733", 2);
+        twinkNowList.push_back(target);
+    });
+}
+
+void RobotCommonTools::BeginTwinkle(engine::SceneObject* beginTarget, const std::string& hexadecimal, float speed) {
+    engine::Color color;
+    if (!beginTarget || !engine::ColorUtility::TryParseHtmlString("#" + hexadecimal, color)) return;
+    auto material = std::make_shared<engine::Material>(flash());
+    material->SetColor("_Color", color);
+    material->SetFloat("_toggle", 1);
+    material->SetFloat("_speed", speed == 0 ? 1.2f : speed);
+    auto* renderer = beginTarget->GetComponent<engine::MeshRenderer>();
+    if (!renderer) return;
+    if (!renderer->Enabled()) renderer->SetEnabled(true);
+    renderer->SetMaterial(material);
+}
+
+void RobotCommonTools::BeginTwinkle(engine::SceneObject* beginTarget) {
+    if (!beginTarget) return;
+    if (auto* renderer = beginTarget->GetComponent<engine::MeshRenderer>(); renderer && !renderer->Enabled())
+        renderer->SetEnabled(true);
+}
+
+void RobotCommonTools::StopTwinkle() {
+    if (twinkNowList.empty()) return;
+    for (const auto& h : twinkNowList) {
+        engine::SceneObject* obj = h.Get();
+        if (!obj) continue;
+        auto* renderer = obj->GetComponent<engine::MeshRenderer>();
+        if (!renderer || !renderer->Enabled()) continue;
+        if (obj->CompareTag("Scene")) {
+            auto found = twinkMatList.find(obj->InstanceId());
+            if (found != twinkMatList.end()) renderer->SetMaterial(found->second);
+        } else {
+            renderer->SetEnabled(false);
+        }
+    }
+    twinkNowList.clear();
+    twinkMatList.clear();
 }
 
 Vector3 RobotCommonTools::GetBetweenPoint(const Vector3& start, const Vector3& end, float percent) {

@@ -2,15 +2,25 @@
 // The small static helpers of RobotCommonHelper: paths, angles, the GPS to
 // map-plane projection, car pose and distance geometry, unit and text
 // conversions. RobotCommonHelper gathers them with its other parts.
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 
 namespace engine {
+class Material;
+class Shader;
 class Transform;
-}
+}  // namespace engine
 
 class RobotCommonTools {
 public:
@@ -52,9 +62,60 @@ public:
                                     const engine::Vector3& planelWorldPos);
     static float GetDistanceToRightEdgeLine(const engine::Vector3& targetWorldPos, const engine::Transform* planel);
 
+    // Ray helpers: every hit along `dir` from startPos up to maxDistance, in
+    // the order the physics query gives them (nearest first). A hit matches
+    // when the lower-case tag or name of its object contains the lower-case
+    // targetName. Each answers 0 when nothing yields a distance.
+    static float CalDistanceTween(const engine::Transform* startPos, const std::string& targetName,
+                                  const engine::Vector3& dir, float maxDistance);
+    static float GetDistanceToRightEdgeLine(const engine::Transform* startPos, const std::string& targetName,
+                                            const engine::Vector3& dir, float maxDistance);
+    static float CalDistanceTweenA_B(const engine::Transform* startPos, const std::string& targetName,
+                                     const engine::Vector3& dir, float maxDistance);
+    static float CalDistanceTweenA_B(const engine::Transform* startPos,
+                                     const std::vector<engine::Transform*>* targets, const engine::Vector3& dir,
+                                     float maxDistance);
+    static float GetDisTweenA_B(const engine::Transform* startPos, const std::string& targetName,
+                                const engine::Vector3& dir, float maxDistance);
+
     static float ConvertSpeedKMHToMs(float kmhVal);
     static std::string ConvertVector3ToStr(const engine::Vector3& v);
     static std::string ConvertIntToTimeStr(int inputTime);
+    // Blinking highlight of one object at a time (shader "dwo/flash" with
+    // "_Color", "_toggle", "_speed"): ends the running highlights, then after
+    // 0.1 s of real time highlights `go` in #FE3733.
+    static void SceneObjectTwinkle(engine::SceneObject* go);
+    static void BeginTwinkle(engine::SceneObject* beginTarget, const std::string& hexadecimal, float speed);
+    static void BeginTwinkle(engine::SceneObject* beginTarget);
+    // Objects tagged "Scene" get their own material back; others are hidden.
+    static void StopTwinkle();
+    static inline std::vector<engine::Handle<engine::SceneObject>> twinkNowList;
+    // Keyed by the object's instance id.
+    static inline std::map<int, std::shared_ptr<engine::Material>> twinkMatList;
+    static engine::Shader* flash();
+
+    // Fades a UI graphic's colour from startColor to endColor over `duration`
+    // seconds of game time, then sets endColor exactly. Start it on a
+    // component: owner->StartRoutine(FadeColor(image, a, b, 1.0f)).
+    template <class T>
+    static engine::Routine FadeColor(T* target, engine::Color startColor, engine::Color endColor, float duration) {
+        engine::Handle<T> handle(target);
+        float timer = 0;
+        while (timer < duration) {
+            T* t = handle.Get();
+            if (!t) co_return;
+            float c = timer / duration;
+            c = c < 0 ? 0 : (c > 1 ? 1 : c);
+            t->color = engine::Color(startColor.r + (endColor.r - startColor.r) * c,
+                                     startColor.g + (endColor.g - startColor.g) * c,
+                                     startColor.b + (endColor.b - startColor.b) * c,
+                                     startColor.a + (endColor.a - startColor.a) * c);
+            timer += engine::Time::DeltaTime();
+            co_await engine::NextFrame();
+        }
+        if (T* t = handle.Get()) t->color = endColor;
+    }
+
     // Shortest text that reads back as the same 32-bit float ("1.5", "1E-05").
     static std::string FloatText(float value);
 };

@@ -121,3 +121,12 @@ TEST(RobotCommonTools, VectorAndUnitTexts) {
 }
 
 }  // namespace
+
+#include "foundation/RobotCommonHelper.h"
+
+namespace {
+TEST(RobotCommonHelperGathered, ReachesTheCommonHelpers) {
+    EXPECT_FLOAT_EQ(RobotCommonHelper::AngleNormal(190), -170);
+    EXPECT_EQ(RobotCommonHelper::ConvertIntToTimeStr(65), "01:05");
+}
+}  // namespace
