@@ -11,6 +11,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/packages/AssetDecoders.h"
 #include "engine/packages/ContentPackage.h"
+#include "engine/render/AssetRef.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderComponents.h"
@@ -26,6 +27,18 @@ std::string Stem(std::string_view assetName) {
     std::string_view base = assetName.substr(assetName.rfind('/') == std::string_view::npos ? 0 : assetName.rfind('/') + 1);
     const auto dot = base.find('.');
     return std::string(dot == std::string_view::npos || dot == 0 ? base : base.substr(0, dot));
+}
+
+// Names the package in every {"$asset": "name"} that names none, so the
+// reference still resolves when the template is instantiated later.
+void MarkAssetRefs(nlohmann::json& j, const std::string& package) {
+    if (j.is_object()) {
+        auto a = j.find("$asset");
+        if (a != j.end() && a->is_string() && !j.contains("$package")) j["$package"] = package;
+        for (auto& [k, v] : j.items()) MarkAssetRefs(v, package);
+    } else if (j.is_array()) {
+        for (auto& v : j) MarkAssetRefs(v, package);
+    }
 }
 
 std::optional<nlohmann::json> ParseJson(const AssetData& a, std::string& error) {
@@ -90,12 +103,26 @@ std::shared_ptr<Material> MaterialFromJson(const nlohmann::json& d, ContentPacka
 void RegisterStandardDecoders() {
     RegisterRenderComponents();
 
+    // {"$asset": "name", "$package": "p"} in component fields; without a
+    // package name, the first loaded package that has the asset.
+    AssetRef::SetNamedResolver([](std::string_view package, std::string_view name,
+                                  std::type_index type) -> std::shared_ptr<void> {
+        if (!package.empty()) {
+            auto p = ContentPackage::FindLoaded(package);
+            return p ? p->LoadObject(name, type) : nullptr;
+        }
+        for (const auto& p : ContentPackage::GetAllLoaded())
+            if (p->Contains(name)) return p->LoadObject(name, type);
+        return nullptr;
+    });
+
     // Scenes of loaded packages load by name like any other scene.
     SceneManager::AddSceneSource([](std::string_view name) -> std::optional<SceneManager::Builder> {
         auto package = ContentPackage::FindPackageWithScene(name);
         if (!package) return std::nullopt;
         auto description = package->LoadSceneDescription(name);
         if (!description) return std::nullopt;
+        MarkAssetRefs(*description, package->name());
         return SceneManager::Builder([d = std::move(*description)](Scene& scene) { Prefab::BuildScene(scene, d); });
     });
 
@@ -108,6 +135,7 @@ void RegisterStandardDecoders() {
                 error = "template is not a JSON object";
                 return nullptr;
             }
+            if (a.package) MarkAssetRefs(*j, a.package->name());
             return std::make_shared<Prefab>(std::move(*j), std::string(a.name));
         },
         [](Prefab& p) { p = Prefab(); });

@@ -4,6 +4,7 @@
 
 #include "engine/app/Screen.h"
 #include "engine/core/FieldIo.h"
+#include "engine/render/AssetRef.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Vector4.h"
@@ -193,6 +194,7 @@ void Camera::Fields(FieldIo& io) {
     io("eventMask", eventMask);
     io("allowHDR", allowHDR);
     io("allowMSAA", allowMSAA);
+    AssetField(io, "targetTexture", targetTexture);
 }
 
 }  // namespace engine

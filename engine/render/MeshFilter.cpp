@@ -1,5 +1,7 @@
 #include "engine/render/MeshFilter.h"
 
+#include "engine/render/AssetRef.h"
+
 namespace engine {
 
 std::shared_ptr<Mesh> MeshFilter::mesh() {
@@ -13,6 +15,13 @@ std::shared_ptr<Mesh> MeshFilter::mesh() {
         own_ = true;
     }
     return mesh_;
+}
+
+void MeshFilter::Fields(FieldIo& io) {
+    const bool had = mesh_ != nullptr;
+    AssetField(io, "mesh", mesh_);
+    // A copy shares the mesh; its first mesh() makes its own.
+    if (io.Reading() && (mesh_ != nullptr || had)) own_ = false;
 }
 
 }  // namespace engine

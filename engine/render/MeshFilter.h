@@ -22,6 +22,9 @@ public:
         own_ = mesh_ != nullptr;
     }
 
+    // "mesh": an asset reference (see AssetRef.h).
+    void Fields(FieldIo& io) override;
+
 private:
     std::shared_ptr<Mesh> mesh_;
     bool own_ = false;

@@ -4,6 +4,7 @@
 
 #include "engine/core/FieldIo.h"
 #include "engine/core/Transform.h"
+#include "engine/render/AssetRef.h"
 
 namespace engine {
 
@@ -73,6 +74,15 @@ Bounds Renderer::bounds() const {
 }
 
 void Renderer::Fields(FieldIo& io) {
+    if (io.Writing() || io.Data().contains("materials")) {
+        AssetField(io, "materials", materials_);
+        if (io.Reading()) own_.assign(materials_.size(), false);
+    }
+    if (io.Reading() && io.Data().contains("material")) {
+        std::shared_ptr<Material> m;
+        AssetField(io, "material", m);
+        SetSharedMaterial(std::move(m));
+    }
     io("sortingOrder", sortingOrder);
     io("sortingLayerID", sortingLayerID);
     io("sortingLayerName", sortingLayerName);

@@ -1,6 +1,7 @@
 #include "engine/render/SpriteRenderer.h"
 
 #include "engine/core/FieldIo.h"
+#include "engine/render/AssetRef.h"
 
 namespace engine {
 
@@ -25,6 +26,7 @@ std::shared_ptr<Material> SpriteRenderer::DefaultMaterial() const {
 
 void SpriteRenderer::Fields(FieldIo& io) {
     Renderer::Fields(io);
+    AssetField(io, "sprite", sprite);
     io("color", color);
     io("flipX", flipX);
     io("flipY", flipY);

@@ -14,6 +14,7 @@
 #include "engine/packages/PackageBuilder.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Sprite.h"
@@ -51,7 +52,8 @@ protected:
             R"({"shader":"school/road","renderQueue":2450,"color":[1,0,0,1],"keywords":["_ALPHATEST_ON"],
                 "floats":{"_Cutoff":0.5},"textures":{"_MainTex":{"texture":"line","scale":[2,1]}}})");
         add("Car.prefab.json",
-            R"({"name":"Car","children":[{"name":"body","components":[{"type":"MeshRenderer"}]},
+            R"({"name":"Car","children":[{"name":"body","components":[{"type":"MeshFilter","fields":{"mesh":{"$asset":"road.mesh"}}},
+                                                                  {"type":"MeshRenderer","fields":{"material":{"$asset":"road.mat"}}}]},
                                           {"name":"cam","tag":"MainCamera","components":[{"type":"Camera","fields":{"fieldOfView":40}}]}]})");
         add("Area1.scene.json", R"({"name":"Area1","objects":[{"name":"Ground"},{"name":"Lines"}]})");
         Bytes out;
@@ -116,6 +118,25 @@ TEST_F(PackageDecoders, TemplatesInstantiateAndScenesLoadByName) {
     ASSERT_TRUE(scene);
     EXPECT_TRUE(SceneObject::Find("Ground"));
     EXPECT_TRUE(SceneObject::Find("Lines"));
+}
+
+TEST_F(PackageDecoders, TemplateAssetReferencesResolveInTheirPackage) {
+    auto p = LoadSchool();
+    ASSERT_TRUE(p);
+    auto prefab = p->LoadAsset<Prefab>("car");
+    ASSERT_TRUE(prefab);
+    // Instantiated later, outside the package's own helper.
+    SceneObject* car = Instantiate(*prefab);
+    ASSERT_TRUE(car);
+    SceneObject* body = car->FindDescendant("body");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->GetComponent<MeshFilter>()->sharedMesh(), p->LoadAsset<Mesh>("road.mesh"));
+    EXPECT_EQ(body->GetComponent<MeshRenderer>()->sharedMaterial(), p->LoadAsset<Material>("road.mat"));
+
+    // A copy of the live object shares them too.
+    SceneObject* second = Instantiate(car);
+    EXPECT_EQ(second->FindDescendant("body")->GetComponent<MeshFilter>()->sharedMesh(),
+              body->GetComponent<MeshFilter>()->sharedMesh());
 }
 
 TEST_F(PackageDecoders, UnloadingEverythingDestroysWhatCameFromThePackage) {

@@ -7,6 +7,7 @@
 
 #include "engine/app/Log.h"
 #include "engine/core/Loop.h"
+#include "engine/core/Prefab.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/LineRenderer.h"
@@ -325,6 +326,27 @@ TEST_F(RenderDataTest, LinePointsCountsAndBounds) {
     ExpectNear(line->bounds().center, {2, 10, 0}, 1e-4f);  // local points move with the object
     ExpectNear(line->bounds().size(), {4.6f, 0.6f, 0.6f}, 1e-4f);
     EXPECT_EQ(line->WorldPositions()[1], Vector3(4, 10, 0));
+}
+
+TEST_F(RenderDataTest, CopiesOfObjectsKeepTheirAssets) {
+    auto* o = SceneObject::Create("card");
+    auto* sr = o->AddComponent<SpriteRenderer>();
+    sr->sprite = Sprite::Create(std::make_shared<Texture2D>(8, 8), Rect(0, 0, 8, 8), Vector2(0.5f, 0.5f));
+    sr->color = Color::red;
+    auto mat = std::make_shared<Material>(Shader::Find("Sprites/Default"));
+    sr->SetSharedMaterial(mat);
+    auto* line = o->AddComponent<LineRenderer>();
+    line->SetPositions({{1, 2, 3}, {4, 5, 6}});
+
+    SceneObject* copy = Instantiate(o);
+    ASSERT_TRUE(copy);
+    auto* csr = copy->GetComponent<SpriteRenderer>();
+    ASSERT_TRUE(csr);
+    EXPECT_EQ(csr->sprite, sr->sprite);
+    EXPECT_EQ(csr->sharedMaterial(), mat);
+    EXPECT_EQ(csr->color, Color::red);
+    EXPECT_EQ(copy->GetComponent<LineRenderer>()->GetPosition(1), Vector3(4, 5, 6));
+    EXPECT_NE(csr->material(), mat) << "the copy makes its own instance on first use";
 }
 
 }  // namespace
