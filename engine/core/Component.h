@@ -11,6 +11,8 @@
 //   (end of frame: EndOfFrame waits, deferred destroys)
 //   OnDisable    when disabled, deactivated or destroyed
 //   OnDestroy    when destroyed (only if it was awoken)
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -110,7 +112,8 @@ private:
     bool onEnabled_ = false;  // OnEnable has run without a matching OnDisable
     bool started_ = false;
     bool destroying_ = false;
-    std::int64_t startFrame_ = 0;  // first frame whose Start phase may start it
+    std::int64_t startFrame_ = 0;
+    std::size_t registryIndex_ = 0;  // slot in the loop's component list  // first frame whose Start phase may start it
     std::vector<std::pair<std::string, std::function<void()>>> methods_;
 };
 

@@ -136,7 +136,7 @@ void Loop::StepFrame(float dt, bool fromRun) {
         ResumeRoutines(detail::WaitKind::EndOfFrame);
         endOfFrame_.Invoke();
         RunPendingDestroys();
-        std::erase(components_, nullptr);
+        CompactComponents();
         std::erase_if(routines_, [](const auto& s) { return s->Finished() && !s->running; });
         std::erase_if(timers_, [](const TimerEntry& t) { return t.cancelled; });
     }
@@ -266,14 +266,25 @@ int Loop::RoutineCount() const {
 }
 
 void Loop::Register(Component* c) {
+    c->registryIndex_ = components_.size();
     components_.push_back(c);
     c->startFrame_ = frameCount_ + 1;
     pendingStart_.push_back(Handle<Component>(c));
 }
 
 void Loop::Unregister(Component* c) {
-    for (auto& slot : components_)
-        if (slot == c) slot = nullptr;
+    const std::size_t i = c->registryIndex_;
+    if (i < components_.size() && components_[i] == c) components_[i] = nullptr;
+}
+
+void Loop::CompactComponents() {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < components_.size(); ++i)
+        if (Component* c = components_[i]) {
+            c->registryIndex_ = out;
+            components_[out++] = c;
+        }
+    components_.resize(out);
 }
 
 void Loop::Bury(std::unique_ptr<Object> object) {

@@ -153,6 +153,7 @@ private:
     void FreeGraveyard();
     void Register(Component* c);
     void Unregister(Component* c);
+    void CompactComponents();
     template <class F>
     void ForEachLive(F&& f);
 

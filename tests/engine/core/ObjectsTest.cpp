@@ -222,3 +222,44 @@ TEST_F(CoreTest, ComponentsAreReachedByTypeAndByRegisteredName) {
     EXPECT_EQ(o->AddComponent("NoSuchType"), nullptr);
     EXPECT_TRUE(log.Contains("NoSuchType"));
 }
+
+TEST_F(CoreTest, HostNoticesReachAwokenComponentsAndQuitIsSentOnce) {
+    struct Listener : Component {
+        std::vector<std::string> seen;
+        void OnApplicationPause(bool p) override { seen.push_back(p ? "pause" : "resume"); }
+        void OnApplicationFocus(bool f) override { seen.push_back(f ? "focus" : "blur"); }
+        void OnApplicationQuit() override { seen.push_back("quit"); }
+    };
+    auto* l = SceneObject::Create("l")->AddComponent<Listener>();
+    auto* hidden = SceneObject::Create("h");
+    hidden->SetActive(false);
+    auto* sleeper = hidden->AddComponent<Listener>();  // never awoken
+    int quitting = 0;
+    loop.Quitting().Add([&] { ++quitting; });
+    loop.SendApplicationPause(true);
+    loop.SendApplicationFocus(false);
+    loop.SendApplicationPause(false);
+    loop.Quit();
+    loop.Quit();
+    EXPECT_EQ(l->seen, (Strings{"pause", "blur", "resume", "quit"}));
+    EXPECT_TRUE(sleeper->seen.empty());
+    EXPECT_EQ(quitting, 1);
+    EXPECT_TRUE(loop.QuitRequested());
+}
+
+TEST(CoreLoop, RunKeepsTheTargetFrameRateUntilQuit) {
+    Log::SetStderr(false);
+    Loop loop{ManualClock{}};  // Run sleeps on the manual clock: the frame pacing is exact
+    struct Quitter : Component {
+        Loop* loop = nullptr;
+        void Update() override {
+            if (Time::FrameCount() == 60) loop->Quit();
+        }
+    };
+    Time::SetTargetFrameRate(20);
+    SceneObject::Create("q")->AddComponent<Quitter>()->loop = &loop;
+    loop.Run();
+    EXPECT_EQ(Time::FrameCount(), 60);
+    EXPECT_NEAR(Time::RealtimeSinceStartup(), 60 / 20.0, 1e-6);
+    EXPECT_NEAR(Time::UnscaledTime(), 59 / 20.0, 1e-6) << "the first frame is 0 s long";
+}
