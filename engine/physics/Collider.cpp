@@ -50,7 +50,7 @@ Bounds Collider::GetBounds() const { return CachedShape().bounds; }
 
 bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
     physics::RayResult r;
-    if (!physics::RaycastShape(CachedShape(), ray, maxDistance, r)) return false;
+    if (!physics::RaycastShape(CachedShape(), ray, maxDistance, r, Physics::queriesHitBackfaces)) return false;
     hit.distance = r.distance;
     hit.point = ray.GetPoint(r.distance);
     hit.normal = r.normal;

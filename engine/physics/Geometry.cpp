@@ -315,13 +315,14 @@ bool RayConvex(const Ray& ray, const ConvexPoly& p, float maxDistance, RayResult
 }
 
 bool RayTriangles(const Ray& ray, const std::vector<Vector3>& verts, const std::vector<Triangle>& tris,
-                  float maxDistance, RayResult& out) {
+                  float maxDistance, bool backFaces, RayResult& out) {
     bool any = false;
     for (size_t i = 0; i < tris.size(); ++i) {
         const Vector3 &v0 = verts[tris[i][0]], &v1 = verts[tris[i][1]], &v2 = verts[tris[i][2]];
         Vector3 e1 = v1 - v0, e2 = v2 - v0;
         Vector3 n = Vector3::Cross(e1, e2);
-        if (Vector3::Dot(n, ray.direction) >= 0) continue;  // back faces do not hit
+        bool back = Vector3::Dot(n, ray.direction) >= 0;
+        if (back && !backFaces) continue;
         Vector3 pv = Vector3::Cross(ray.direction, e2);
         float det = Vector3::Dot(e1, pv);
         if (std::fabs(det) < 1e-12f) continue;
@@ -335,7 +336,7 @@ bool RayTriangles(const Ray& ray, const std::vector<Vector3>& verts, const std::
         float t = Vector3::Dot(e2, qv) * inv;
         if (t < 0 || t > maxDistance || (any && t >= out.distance)) continue;
         out.distance = t;
-        out.normal = n.Normalized();
+        out.normal = back ? -n.Normalized() : n.Normalized();
         out.triangleIndex = int(i);
         any = true;
     }
@@ -493,7 +494,7 @@ bool Collide(const Shape& a, const Shape& b, Contact& out) {
     return hit;
 }
 
-bool RaycastShape(const Shape& s, const Ray& ray, float maxDistance, RayResult& out) {
+bool RaycastShape(const Shape& s, const Ray& ray, float maxDistance, RayResult& out, bool backFaces) {
     float entry;
     if (!s.bounds.IntersectRay(ray, entry) || entry > maxDistance) return false;
     out.triangleIndex = -1;
@@ -501,7 +502,7 @@ bool RaycastShape(const Shape& s, const Ray& ray, float maxDistance, RayResult& 
         case ShapeKind::Sphere: return RaySphere(ray, s.a, s.radius, maxDistance, out);
         case ShapeKind::Capsule: return RayCapsule(ray, s.a, s.b, s.radius, maxDistance, out);
         case ShapeKind::Convex: return RayConvex(ray, s.poly, maxDistance, out);
-        case ShapeKind::Triangles: return RayTriangles(ray, s.meshVerts, s.meshTris, maxDistance, out);
+        case ShapeKind::Triangles: return RayTriangles(ray, s.meshVerts, s.meshTris, maxDistance, backFaces, out);
         default: return false;
     }
 }

@@ -63,8 +63,9 @@ Shape MakeBox(const Matrix4x4& localToWorld, const Vector3& center, const Vector
 Shape MakeTriangles(std::vector<Vector3> verts, std::vector<Triangle> tris);
 
 bool Collide(const Shape& a, const Shape& b, Contact& out);
-// Rays that start inside a solid shape do not hit it.
-bool RaycastShape(const Shape& s, const Ray& ray, float maxDistance, RayResult& out);
+// Rays that start inside a solid shape do not hit it; triangle soups are
+// hit from the front only unless backFaces.
+bool RaycastShape(const Shape& s, const Ray& ray, float maxDistance, RayResult& out, bool backFaces = false);
 Vector3 ClosestPoint(const Shape& s, const Vector3& p);
 
 // Hull triangles (outward) of a point cloud; false when the points are flat

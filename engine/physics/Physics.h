@@ -29,6 +29,8 @@ public:
 
     static inline Vector3 gravity{0, -9.81f, 0};
     static inline bool queriesHitTriggers = true;
+    // Rays against triangle meshes also hit faces seen from behind.
+    static inline bool queriesHitBackfaces = false;
     static inline bool autoSimulation = true;
     static inline float bounceThreshold = 2.0f;  // slower impacts do not bounce
     static inline int solverIterations = 6;

@@ -1,4 +1,5 @@
 #include "engine/core/Prefab.h"
+#include "engine/physics/Primitive.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "tests/engine/physics/PhysicsFixture.h"
@@ -74,4 +75,49 @@ TEST_F(PhysicsTest, TemplatesAndCopiesCarryPhysicsFields) {
     EXPECT_FLOAT_EQ(copy->GetComponent<Rigidbody>()->drag, 2);
     EXPECT_EQ(Physics::ColliderCount(), 2);
     EXPECT_EQ(Physics::RaycastAll({0, 10, 0}, {0, -1, 0}).size(), 2u);
+}
+
+struct PrimitiveCase {
+    PrimitiveType type;
+    const char* name;
+    Vector3 from;  // a ray from here towards the origin
+    float distance;
+};
+class Primitives : public PhysicsTest, public ::testing::WithParamInterface<PrimitiveCase> {};
+
+TEST_P(Primitives, CarryAColliderOfTheirShapeAndAnOutwardMesh) {
+    const auto& c = GetParam();
+    auto* o = CreatePrimitive(c.type);
+    EXPECT_EQ(o->Name(), c.name);
+    ASSERT_NE(o->GetComponent<MeshFilter>(), nullptr);
+    ASSERT_NE(o->GetComponent<Collider>(), nullptr);
+    RaycastHit hit;
+    Vector3 dir = -c.from.Normalized();
+    ASSERT_TRUE(Physics::Raycast(c.from, dir, hit));
+    EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+
+    // The same mesh as plain triangles faces outwards: the ray meets a front face.
+    Object::DestroyImmediate(o->GetComponent<Collider>());
+    auto* m = SceneObject::Create("triangles")->AddComponent<MeshCollider>();
+    m->SetSharedMesh(PrimitiveMesh(c.type));
+    ASSERT_TRUE(Physics::Raycast(c.from, dir, hit));
+    EXPECT_EQ(hit.collider.Get(), m);
+    EXPECT_NEAR(hit.distance, c.distance, 0.02f) << "tessellated round shapes sit a little inside";
+    EXPECT_GT(Vector3::Dot(hit.normal, -dir), 0.9f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Primitives,
+                         ::testing::Values(PrimitiveCase{PrimitiveType::Cube, "Cube", {0, 0, -5}, 4.5f},
+                                           PrimitiveCase{PrimitiveType::Sphere, "Sphere", {0, 5, 0}, 4.5f},
+                                           PrimitiveCase{PrimitiveType::Capsule, "Capsule", {0, 5, 0}, 4.0f},
+                                           PrimitiveCase{PrimitiveType::Cylinder, "Cylinder", {5, 0, 0}, 4.5f},
+                                           PrimitiveCase{PrimitiveType::Plane, "Plane", {0, 5, 0}, 5.0f},
+                                           PrimitiveCase{PrimitiveType::Quad, "Quad", {0, 0, -5}, 5.0f}));
+
+TEST_F(PhysicsTest, QuadAndPlaneAreOneSidedForRays) {
+    CreatePrimitive(PrimitiveType::Quad);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 5}, {0, 0, -1}));
+    Physics::queriesHitBackfaces = true;
+    EXPECT_TRUE(Physics::Raycast({0, 0, 5}, {0, 0, -1}));
+    Physics::queriesHitBackfaces = false;
 }
