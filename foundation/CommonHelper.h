@@ -1,10 +1,20 @@
 #pragma once
-// CommonHelper repeats the parsing members of RobotCommonHelper; its property
-// list fails silently and its enumeration lookup logs through the levelled log.
+// CommonHelper repeats a few path helpers and the parsing members of
+// RobotCommonHelper; its property list fails silently and its enumeration
+// lookup logs through the levelled log.
 #include "foundation/RobotCommonParse.h"
+#include "foundation/RobotCommonTools.h"
 
 class CommonHelper {
 public:
+    static std::string CombinePath(const std::string& path1, const std::string& path2) {
+        return RobotCommonTools::CombinePath(path1, path2);
+    }
+    static std::string ProjectPath() { return RobotCommonTools::ProjectPath(); }
+    template <class T>
+    static engine::Routine FadeColor(T* target, engine::Color startColor, engine::Color endColor, float duration) {
+        return RobotCommonTools::FadeColor(target, startColor, endColor, duration);
+    }
     static bool TryParseItem(std::optional<std::string_view> text, char split, std::string& result) {
         return RobotCommonParse::TryParseItem(text, split, result);
     }
