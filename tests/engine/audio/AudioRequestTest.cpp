@@ -35,6 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Urls, AudioRequestLocal, testing::Values(
     RequestCase{Data("tone-mono-22050.mp3"), AudioType::Mpeg, 11025, nullptr},
     RequestCase{"file://" + Data("tone-mono-22050.mp3"), AudioType::Unknown, 11025, nullptr},
     RequestCase{"file://" + Data("tone-mono-22050.ogg"), AudioType::OggVorbis, 11025, nullptr},
+    RequestCase{"file:///" + Data("tone-mono-22050.ogg"), AudioType::Unknown, 11025, nullptr},  // "file:///" + an absolute path
     RequestCase{"file://" + Data("missing.wav"), AudioType::Wav, 0, "read:"},
     RequestCase{"file://" + Data("tone-mono-22050.mp3"), AudioType::Wav, 0, "decode:"},   // typed wrong
     RequestCase{"file://" + Data("README.md"), AudioType::Unknown, 0, "decode:"},
