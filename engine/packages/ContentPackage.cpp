@@ -32,30 +32,40 @@ std::string Describe(const std::string& source) {
 
 ContentPackage::~ContentPackage() = default;
 
-std::shared_ptr<ContentPackage> ContentPackage::LoadFromFile(const std::string& path, std::string* error) {
+bool ContentPackage::ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status)) {
-        SetError(error, Describe(path) + ": cannot open: no such file");
-        return nullptr;
+        error = Describe(path) + ": cannot open: no such file";
+        return false;
     }
     if (!std::filesystem::is_regular_file(status)) {
-        SetError(error, Describe(path) + ": cannot open: not a regular file");
-        return nullptr;
+        error = Describe(path) + ": cannot open: not a regular file";
+        return false;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        SetError(error, Describe(path) + ": cannot open: " + std::strerror(errno));
-        return nullptr;
+        error = Describe(path) + ": cannot open: " + std::strerror(errno);
+        return false;
     }
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) {
-        SetError(error, Describe(path) + ": cannot read its size: " + ec.message());
-        return nullptr;
+        error = Describe(path) + ": cannot read its size: " + ec.message();
+        return false;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    bytes.assign(static_cast<std::size_t>(size), 0);
     if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-        SetError(error, Describe(path) + ": read failed");
+        error = Describe(path) + ": read failed";
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<ContentPackage> ContentPackage::LoadFromFile(const std::string& path, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!ReadFile(path, bytes, why)) {
+        SetError(error, std::move(why));
         return nullptr;
     }
     return Register(std::move(bytes), path, error);
@@ -72,13 +82,18 @@ std::shared_ptr<ContentPackage> ContentPackage::LoadFromMemory(std::span<const s
 
 std::shared_ptr<ContentPackage> ContentPackage::Register(std::vector<std::uint8_t> bytes, std::string source,
                                                          std::string* error) {
-    AssetDecoders::EnsureInstalled();
     PackageIndex index;
     std::string why;
     if (!PackageFormat::Parse(bytes, index, why)) {
         SetError(error, Describe(source) + ": " + why);
         return nullptr;
     }
+    return Adopt(std::move(bytes), std::move(index), std::move(source), error);
+}
+
+std::shared_ptr<ContentPackage> ContentPackage::Adopt(std::vector<std::uint8_t> bytes, PackageIndex index,
+                                                      std::string source, std::string* error) {
+    AssetDecoders::EnsureInstalled();
     if (auto other = FindLoaded(index.name)) {
         SetError(error, Describe(source) + ": a package named '" + other->name() + "' is already loaded (from " +
                             other->source() + ")");

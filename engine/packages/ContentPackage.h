@@ -120,9 +120,14 @@ public:
     void Unload(bool unloadAllLoadedObjects);
 
 private:
+    friend class ContentPackageRequest;
     ContentPackage() = default;
     static std::shared_ptr<ContentPackage> Register(std::vector<std::uint8_t> bytes, std::string source,
                                                     std::string* error);
+    // Registers an already validated file.
+    static std::shared_ptr<ContentPackage> Adopt(std::vector<std::uint8_t> bytes, PackageIndex index,
+                                                 std::string source, std::string* error);
+    static bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
     const PackageEntry* Lookup(std::string_view name) const;
     std::span<const std::uint8_t> BytesOf(const PackageEntry& e) const;
     const PackageEntry* Resolve(std::string_view name, std::string* error) const;

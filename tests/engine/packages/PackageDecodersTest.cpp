@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "engine/app/Log.h"
@@ -11,6 +13,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/packages/ContentPackage.h"
+#include "engine/packages/ContentPackageRequest.h"
 #include "engine/packages/PackageBuilder.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -165,6 +168,39 @@ TEST_F(PackageDecoders, UnloadingThePackageAloneKeepsWhatCameFromIt) {
     EXPECT_EQ(tex->width(), 4);
     EXPECT_TRUE(car);
     EXPECT_FALSE(SceneManager::CanLoad("Area1")) << "its scenes are gone with it";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PackageDecoders, AsyncLoadsCompleteOnTheMainThread) {
+    engine::PackageBuilder b("async");
+    std::string error;
+    ASSERT_TRUE(b.AddText("a.txt", "x", error)) << error;
+    Bytes good;
+    ASSERT_TRUE(b.Build(good, error)) << error;
+    Bytes bad = good;
+    bad[bad.size() - 3] ^= 1;
+
+    auto ok = engine::ContentPackageRequest::LoadFromMemoryAsync(good);
+    auto twice = engine::ContentPackageRequest::LoadFromMemoryAsync(good);
+    auto corrupt = engine::ContentPackageRequest::LoadFromMemoryAsync(bad);
+    auto missing = engine::ContentPackageRequest::LoadFromFileAsync("/nonexistent/x.pkg");
+    EXPECT_FALSE(ok->IsDone()) << "completes on a later frame";
+    auto allDone = [&] { return ok->IsDone() && twice->IsDone() && corrupt->IsDone() && missing->IsDone(); };
+    // The workers run in real time; frames are stepped until they report back.
+    for (int i = 0; i < 5000 && !allDone(); ++i) {
+        loop.Step(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(allDone());
+    // One of the two identical loads wins; the other is refused as a double load.
+    EXPECT_NE(bool(ok->package()), bool(twice->package()));
+    EXPECT_NE((ok->package() ? twice : ok)->error().find("already loaded"), std::string::npos);
+    EXPECT_FALSE(corrupt->package());
+    EXPECT_NE(corrupt->error().find("corrupt manifest"), std::string::npos) << corrupt->error();
+    EXPECT_NE(missing->error().find("no such file"), std::string::npos) << missing->error();
 }
 
 }  // namespace
