@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -21,7 +23,10 @@ std::string Excerpt(std::string_view line) {
 }  // namespace
 
 JsonLinesHostChannel::JsonLinesHostChannel(int inputFd, int outputFd, std::size_t maxLineBytes)
-    : in_(inputFd), out_(outputFd), maxLine_(maxLineBytes) {}
+    : in_(inputFd), out_(outputFd), maxLine_(maxLineBytes) {
+    // A host that closed our output must not kill the process: writes then fail with EPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 JsonLinesHostChannel::~JsonLinesHostChannel() { Stop(); }
 

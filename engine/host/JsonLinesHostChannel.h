@@ -16,6 +16,7 @@ namespace engine {
 class JsonLinesHostChannel : public HostChannel {
 public:
     // Does not own the descriptors. Lines longer than maxLineBytes are dropped.
+    // Ignores SIGPIPE process-wide, so a closed output is an error, not an exit.
     explicit JsonLinesHostChannel(int inputFd = 0, int outputFd = 1, std::size_t maxLineBytes = 1 << 20);
     ~JsonLinesHostChannel() override;  // stops and joins the reader
     JsonLinesHostChannel(const JsonLinesHostChannel&) = delete;

@@ -179,6 +179,18 @@ TEST_F(HostFixture, AFailingHandlerIsLoggedAndTheOthersStillRun) {
     EXPECT_TRUE(capture.Contains("RobotSRSysInteractive.RobotExitClear failed: boom"));
 }
 
+TEST(JsonLinesHostChannel, ACallToAHostThatClosedItsEndIsLoggedNotFatal) {
+    engine::Log::SetStderr(false);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ::close(out[0]);
+    engine::JsonLinesHostChannel channel(-1, out[1]);
+    engine::LogCapture capture;
+    channel.Call("BackPressed");
+    EXPECT_TRUE(capture.Contains("call BackPressed not sent"));
+    ::close(out[1]);
+}
+
 TEST(InProcessHostChannel, RecordsCallsAndAnswersThroughTheListener) {
     auto host = std::make_shared<engine::InProcessHostChannel>();
     engine::HostChannel::Install(host);
