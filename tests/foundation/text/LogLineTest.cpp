@@ -5,6 +5,7 @@
 #include "engine/app/Log.h"
 #include "foundation/CompositeFormat.h"
 #include "foundation/DateTime.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/RobotCommonHelper.h"
 
 namespace {
@@ -133,5 +134,25 @@ TEST(CompositeFormat, EmptyValueListRejectsEveryItem) {
     EXPECT_THROW(CompositeFormat::Format("{0}", std::span<const FormatArg>{}), FormatError);
     EXPECT_EQ(CompositeFormat::Format("{{0}}", std::span<const FormatArg>{}), "{0}");
 }
+
+}  // namespace
+
+namespace {
+
+struct GeneralCase {
+    double value;
+    int precision;
+    const char* text;
+};
+class GeneralNumber : public testing::TestWithParam<GeneralCase> {};
+TEST_P(GeneralNumber, Formats) {
+    EXPECT_EQ(NumberFormat::General(GetParam().value, GetParam().precision), GetParam().text);
+}
+INSTANTIATE_TEST_SUITE_P(Values, GeneralNumber, testing::Values(
+    GeneralCase{0.5, 7, "0.5"}, GeneralCase{1, 7, "1"}, GeneralCase{2.25, 7, "2.25"},
+    GeneralCase{1.0 / 3, 7, "0.3333333"}, GeneralCase{1e-6, 7, "1E-06"}, GeneralCase{1e7, 7, "1E+07"},
+    GeneralCase{1234567, 7, "1234567"}, GeneralCase{0.0001, 7, "0.0001"}, GeneralCase{-0.00001, 7, "-0.00001"}, GeneralCase{1e-6, 15, "1E-06"},
+    GeneralCase{0.1 + 0.2, 15, "0.3"}, GeneralCase{1e15, 15, "1E+15"}, GeneralCase{123456789012345678.0, 15, "1.23456789012346E+17"},
+    GeneralCase{0, 15, "0"}, GeneralCase{-0.0, 15, "0"}, GeneralCase{1.0 / 0.0, 15, "Infinity"}, GeneralCase{1e300 * 1e300 - 1e300 * 1e300, 15, "NaN"}));
 
 }  // namespace

@@ -178,3 +178,29 @@ TEST(JsonHelper, JObjectDropsNbspAndFallsBackToEmpty) {
     EXPECT_TRUE(JsonHelper::ToJObject("not json").empty());
     EXPECT_THROW(JsonHelper::ToJObject("[1]"), refl::JsonReadError);
 }
+
+namespace reflsample {
+struct BaseRecord {
+    int id = 0;
+    GS_RECORD(BaseRecord, "reflsample.BaseRecord", id)
+};
+struct Derived : BaseRecord {
+    std::string plate;
+    GS_RECORD(Derived, "reflsample.Derived", id, plate)
+};
+struct Unlisted : BaseRecord {
+    int hidden = 5;
+};
+}  // namespace reflsample
+
+TEST(Reflection, DerivedRecordsListBaseFieldsOrFallBackToTheBase) {
+    Derived d;
+    d.id = 3;
+    d.plate = "A1";
+    EXPECT_EQ(JsonHelper::ToJsonStr(d), R"({"id":3,"plate":"A1"})");
+    EXPECT_EQ(JsonHelper::ToObject<Derived>(R"({"id":4,"plate":"B"})").id, 4);
+    Unlisted u;
+    u.id = 9;
+    EXPECT_EQ(JsonHelper::ToJsonStr(u), R"({"id":9})");  // only what the base declares
+    EXPECT_EQ(refl::FullName<Unlisted>(), "reflsample.BaseRecord");
+}
