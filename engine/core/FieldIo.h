@@ -12,6 +12,7 @@
 // root; "" is the root itself), with "$type": "TypeName" for a component on it.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -70,6 +71,21 @@ public:
         if (it == data_.end()) return;
         Object* target = refs_ ? refs_->Read(*it) : nullptr;
         handle = Handle<T>(dynamic_cast<T*>(target));
+    }
+
+    template <class T>
+    void operator()(std::string_view name, std::vector<Handle<T>>& handles) {
+        const std::string key(name);
+        if (Writing()) {
+            nlohmann::json list = nlohmann::json::array();
+            for (auto& h : handles) list.push_back(refs_ ? refs_->Write(h.Get()) : nlohmann::json());
+            data_[key] = std::move(list);
+            return;
+        }
+        auto it = data_.find(key);
+        if (it == data_.end() || !it->is_array()) return;
+        handles.clear();
+        for (auto& ref : *it) handles.emplace_back(dynamic_cast<T*>(refs_ ? refs_->Read(ref) : nullptr));
     }
 
 private:

@@ -231,6 +231,17 @@ int Loop::StepUntil(const std::function<bool()>& done, float dt, int maxFrames) 
     return done && done() ? maxFrames : -1;
 }
 
+int Loop::StepFor(double seconds, float dt) {
+    if (!(dt > 0)) dt = 1.0f / 30.0f;
+    int frames = 0;
+    const double end = unscaledTime_ + seconds - 1e-9;
+    while (unscaledTime_ < end) {
+        Step(dt);
+        ++frames;
+    }
+    return frames;
+}
+
 void Loop::Quit() {
     quitRequested_ = true;
     if (quitSent_) return;

@@ -58,6 +58,8 @@ public:
     bool RunUntil(const std::function<bool()>& done, double timeoutSeconds);
     // Steps frames of `dt` until `done` is true; returns frames stepped, or -1 after maxFrames.
     int StepUntil(const std::function<bool()>& done, float dt, int maxFrames);
+    // Steps frames of `dt` until `seconds` of unscaled time have passed; returns frames stepped.
+    int StepFor(double seconds, float dt = 1.0f / 30.0f);
 
     // Asks Run to end after this frame; sends OnApplicationQuit and Quitting once.
     void Quit();

@@ -7,6 +7,7 @@
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/FieldIo.h"
 #include "engine/core/Loop.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
@@ -157,17 +158,47 @@ struct BuildContext {
         const json* data;
     };
     std::vector<PendingTransform> transforms;
+    std::vector<std::unique_ptr<json>> keep;  // merged template entries, alive until fields are read
 };
 
 }  // namespace
 
 class PrefabBuilder {
 public:
-    static SceneObject* BuildTree(const json& d, SceneObject* parent, Scene* scene, BuildContext& ctx) {
+    // {"template": "Prefabs/Car", ...}: the packaged template, with this entry's
+    // name, tag, layer, active and transform over it and its components and
+    // children added.
+    static bool MergeTemplate(const json& d, const std::string& path, json& merged) {
+        Prefab base = Resources::LoadTemplate(path);
+        if (!base) {
+            Log::Error("template: \"" + path + "\" not found");
+            return false;
+        }
+        merged = base.Json();
+        merged.erase("template");
+        for (const char* key : {"name", "tag", "layer", "active", "transform"})
+            if (d.contains(key)) merged[key] = d[key];
+        for (const char* key : {"components", "children"})
+            if (auto extra = d.find(key); extra != d.end() && extra->is_array()) {
+                if (!merged.contains(key) || !merged[key].is_array()) merged[key] = json::array();
+                for (auto& e : *extra) merged[key].push_back(e);
+            }
+        if (merged.contains("template")) merged.erase("template");
+        return true;
+    }
+
+    static SceneObject* BuildTree(const json& d, SceneObject* parent, Scene* scene, BuildContext& ctx, bool& active) {
         if (!d.is_object()) {
             Log::Error("template: an object must be a JSON object");
             return nullptr;
         }
+        if (auto use = d.find("template"); use != d.end() && use->is_string()) {
+            json merged;
+            if (!MergeTemplate(d, use->get<std::string>(), merged)) return nullptr;
+            ctx.keep.push_back(std::make_unique<json>(std::move(merged)));
+            return BuildTree(*ctx.keep.back(), parent, scene, ctx, active);
+        }
+        active = d.value("active", true);
         SceneObject* o = SceneObject::CreateDormant(d.value("name", std::string("New Object")), parent, scene);
         o->SetTag(d.value("tag", std::string("Untagged")));
         o->SetLayer(d.value("layer", 0));
@@ -199,8 +230,9 @@ public:
         if (auto t = d.find("transform"); t != d.end()) ctx.transforms.push_back({Handle<SceneObject>(o), &*t});
         if (auto children = d.find("children"); children != d.end() && children->is_array())
             for (auto& cd : *children) {
-                SceneObject* child = BuildTree(cd, o, nullptr, ctx);
-                if (child) child->activeSelf_ = cd.value("active", true);
+                bool childActive = true;
+                SceneObject* child = BuildTree(cd, o, nullptr, ctx, childActive);
+                if (child) child->activeSelf_ = childActive;
             }
         return o;
     }
@@ -208,7 +240,8 @@ public:
     static SceneObject* Build(const json& d, SceneObject* parent, Scene* scene, BuildContext& ctx,
                               const std::function<void(SceneObject*)>& place) {
         Loop::Guard guard(Loop::Current());
-        SceneObject* root = BuildTree(d, parent, scene, ctx);
+        bool active = true;
+        SceneObject* root = BuildTree(d, parent, scene, ctx, active);
         if (!root) return nullptr;
         ReadRefs refs(root, ctx.externals);
         for (auto& p : ctx.transforms)
@@ -222,7 +255,7 @@ public:
                 c->Fields(io);
             }
         if (place) place(root);
-        root->SetActive(d.value("active", true));
+        root->SetActive(active);
         return root;
     }
 };

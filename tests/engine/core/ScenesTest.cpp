@@ -174,3 +174,38 @@ TEST_F(ScenesTest, BackgroundLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
     EXPECT_FLOAT_EQ(op->Progress(), 1.0f);
     EXPECT_NE(SceneObject::Find("End"), nullptr);
 }
+
+TEST_F(ScenesTest, SceneDescriptionsPlacePackagedTemplatesWithOverrides) {
+    struct Lights : Component {
+        std::vector<Handle<SceneObject>> lamps;
+        void Fields(FieldIo& io) override { io("lamps", lamps); }
+    };
+    ComponentTypes::Register<Lights>("Lights");
+    Resources::AddJson("Prefabs/Car", {{"name", "Car"},
+                                       {"active", false},
+                                       {"components", {{{"type", "Lights"},
+                                                        {"fields", {{"lamps", {{{"$ref", "L"}}, {{"$ref", "R"}}}}}}}}},
+                                       {"children", {{{"name", "L"}}, {{"name", "R"}}}}});
+    SceneManager::RegisterDescription(
+        "Yard", {{"objects",
+                  {{{"template", "Prefabs/Car"}, {"name", "Car1"}, {"transform", {{"position", {4, 0, 0}}}}},
+                   {{"template", "Prefabs/Car"}, {"active", true}, {"children", {{{"name", "Roof"}}}}}}}});
+    Scene* yard = SceneManager::LoadScene("Yard");
+    ASSERT_NE(yard, nullptr);
+    auto roots = yard->GetRootObjects();
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[0]->Name(), "Car1");
+    EXPECT_FALSE(roots[0]->ActiveSelf()) << "the template's own flag holds unless overridden";
+    EXPECT_EQ(roots[0]->GetTransform()->Position(), (Vector3{4, 0, 0}));
+    EXPECT_TRUE(roots[1]->ActiveSelf());
+    EXPECT_EQ(roots[1]->ChildCount(), 3);
+    auto* lights = roots[0]->GetComponent<Lights>();
+    ASSERT_NE(lights, nullptr);
+    ASSERT_EQ(lights->lamps.size(), 2u);
+    EXPECT_EQ(lights->lamps[1].Get(), roots[0]->GetTransform()->Find("R")->Owner());
+    // A live copy remaps the list to its own children.
+    SceneObject* copy = Instantiate(roots[1]);
+    auto* copied = copy->GetComponent<Lights>();
+    EXPECT_EQ(copied->lamps[0].Get(), copy->Child(0));
+    EXPECT_EQ(loop.StepFor(1.0, 0.25f), 4);
+}
