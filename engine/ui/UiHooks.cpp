@@ -4,6 +4,8 @@
 
 #include "engine/core/Loop.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/GUI.h"
+#include "engine/ui/LayoutRebuilder.h"
 
 namespace engine::ui {
 
@@ -17,6 +19,8 @@ void EnsureFrameHooks() {
     auto token = std::make_shared<int>(0);
     installed = token;
     loop->BeginFrame().Add([token] { Canvas::ForceUpdateCanvases(); });
+    loop->AfterLateUpdate().Add([token] { LayoutRebuilder::RebuildAll(); });
+    loop->Render().Add([token] { GUI::RunPass(); });
 }
 
 }  // namespace engine::ui

@@ -1,0 +1,33 @@
+#pragma once
+// Children in cells of cellSize, `spacing` apart, filled from startCorner
+// along startAxis; the column or row count is fixed by the constraint or
+// follows the group's width / height.
+#include "engine/ui/LayoutGroup.h"
+
+namespace engine {
+
+class GridLayoutGroup : public LayoutGroup {
+public:
+    enum class Corner { UpperLeft = 0, UpperRight = 1, LowerLeft = 2, LowerRight = 3 };
+    enum class Axis { Horizontal = 0, Vertical = 1 };
+    enum class Constraint { Flexible = 0, FixedColumnCount = 1, FixedRowCount = 2 };
+
+    Corner startCorner = Corner::UpperLeft;
+    Axis startAxis = Axis::Horizontal;
+    Vector2 cellSize{100, 100};
+    Vector2 spacing{0, 0};
+    Constraint constraint = Constraint::Flexible;
+    int constraintCount = 2;
+
+    void CalculateLayoutInputHorizontal() override;
+    void CalculateLayoutInputVertical() override;
+    void SetLayoutHorizontal() override { SetCellsAlongAxis(0); }
+    void SetLayoutVertical() override { SetCellsAlongAxis(1); }
+
+    void Fields(FieldIo& io) override;
+
+private:
+    void SetCellsAlongAxis(int axis);
+};
+
+}  // namespace engine
