@@ -64,6 +64,8 @@ Loop::~Loop() {
         auto services = std::move(services_);
         services.clear();
     }
+    if (int dropped = MainThread::Clear(); dropped > 0)
+        Log::Debug("loop: dropped " + std::to_string(dropped) + " posted actions at shutdown");
     FreeGraveyard();
     if (g_current == this) {
         g_current = previous_;

@@ -63,6 +63,16 @@ int MainThread::Drain() {
     return ran;
 }
 
+int MainThread::Clear() {
+    std::deque<Action> dropped;
+    {
+        auto& q = Q();
+        std::lock_guard lock(q.mutex);
+        dropped.swap(q.actions);
+    }
+    return static_cast<int>(dropped.size());  // destroyed outside the lock
+}
+
 int MainThread::Pending() {
     auto& q = Q();
     std::lock_guard lock(q.mutex);

@@ -23,6 +23,10 @@ public:
 
     // Number of queued actions (any thread).
     static int Pending();
+
+    // Drops every queued action without running it; returns how many. The
+    // loop does this when it is destroyed, so no action outlives its world.
+    static int Clear();
 };
 
 }  // namespace engine

@@ -219,3 +219,45 @@ TEST_F(CoreTest, InvokeRunsOnGameTimeAndIsCancelledWithItsComponent) {
     loop.Step(0.1f);
     EXPECT_EQ(rep, 2);
 }
+
+TEST_F(CoreTest, ADerivedAsyncOperationIsAwaitedDirectly) {
+    struct Download : AsyncOperation {
+        std::string body;
+    };
+    auto op = std::make_shared<Download>();
+    std::string got;
+    auto wait = [](std::shared_ptr<Download> d, std::string* out) -> Routine {
+        co_await d;
+        *out = d->body;
+    };
+    Routines::Start(wait(op, &got));
+    loop.Step(0.1f);
+    op->body = "ok";
+    op->Complete();
+    EXPECT_TRUE(got.empty()) << "resumes on the loop's next frame, not inside Complete";
+    loop.Step(0.1f);
+    EXPECT_EQ(got, "ok");
+}
+
+TEST_F(CoreTest, DelayedDestroyWaitsForGameTime) {
+    auto* o = SceneObject::Create("o");
+    Handle<SceneObject> h = o;
+    Object::Destroy(o, 1.0f);
+    loop.Step(0.6f);
+    EXPECT_TRUE(h);
+    EXPECT_TRUE(h->IsDestroyPending());
+    loop.Step(0.6f);
+    EXPECT_FALSE(h);
+}
+
+TEST(CoreLoopShutdown, PostsLeftAtShutdownAreDroppedNotRunByTheNextLoop) {
+    Log::SetStderr(false);
+    int ran = 0;
+    {
+        Loop first{ManualClock{}};
+        MainThread::Post([&] { ++ran; });
+    }
+    Loop second{ManualClock{}};
+    second.Step(0.1f);
+    EXPECT_EQ(ran, 0);
+}
