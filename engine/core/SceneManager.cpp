@@ -103,19 +103,22 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(std::string name)
 }
 
 void Loop::ProcessPendingLoads() {
-    while (!pendingLoads_.empty()) {
-        PendingLoad& p = pendingLoads_.front();
+    // Loads queued while these run wait for the next frame.
+    for (std::size_t budget = pendingLoads_.size(); budget > 0 && !pendingLoads_.empty(); --budget) {
+        if (!pendingLoads_.front().unload) {
+            auto& op = *pendingLoads_.front().op;
+            if (op.Progress() < 0.9f) op.SetProgress(0.9f);
+            if (!op.AllowSceneActivation()) return;  // held: later loads wait behind it
+        }
+        // Taken off first: builders and listeners may queue more loads.
+        PendingLoad p = std::move(pendingLoads_.front());
+        pendingLoads_.erase(pendingLoads_.begin());
         if (p.unload) {
             SceneManager::UnloadScene(p.name);
-        } else {
-            if (p.op->Progress() < 0.9f) p.op->SetProgress(0.9f);
-            if (!p.op->AllowSceneActivation()) return;  // held: later loads wait behind it
-            if (!SceneManager::LoadScene(p.name, p.mode))
-                Log::Error("scene load: \"" + p.name + "\" failed in the background");
+        } else if (!SceneManager::LoadScene(p.name, p.mode)) {
+            Log::Error("scene load: \"" + p.name + "\" failed in the background");
         }
-        auto op = p.op;
-        pendingLoads_.erase(pendingLoads_.begin());
-        op->Complete();
+        p.op->Complete();
     }
 }
 

@@ -209,3 +209,21 @@ TEST_F(ScenesTest, SceneDescriptionsPlacePackagedTemplatesWithOverrides) {
     EXPECT_EQ(copied->lamps[0].Get(), copy->Child(0));
     EXPECT_EQ(loop.StepFor(1.0, 0.25f), 4);
 }
+
+TEST_F(ScenesTest, ABackgroundLoadQueuedWhileLoadingRunsOnTheNextFrame) {
+    std::shared_ptr<AsyncOperation> second;
+    SceneManager::RegisterBuilder("A", [&](Scene& s) {
+        s.CreateObject("a");
+        second = SceneManager::LoadSceneAsync("B", LoadSceneMode::Additive);
+    });
+    SceneManager::RegisterBuilder("B", [](Scene& s) { s.CreateObject("b"); });
+    auto first = SceneManager::LoadSceneAsync("A");
+    loop.Step(0.1f);
+    ASSERT_TRUE(first->IsDone());
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->IsDone());
+    loop.Step(0.1f);
+    EXPECT_TRUE(second->IsDone());
+    EXPECT_NE(SceneObject::Find("a"), nullptr);
+    EXPECT_NE(SceneObject::Find("b"), nullptr);
+}
