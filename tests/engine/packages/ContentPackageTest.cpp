@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/packages/ContentPackage.h"
@@ -36,12 +38,16 @@ Bytes TinyWav() {
 
 // Runs a command and gives its exit status; stdout and stderr land in `output`.
 int RunCommand(const std::string& command, std::string* output = nullptr) {
-    const std::string log = (fs::temp_directory_path() / "gspack_test_output.txt").string();
+    // Tests may run in parallel processes: one output file per process.
+    const std::string log =
+        (fs::temp_directory_path() / ("gspack_test_output_" + std::to_string(getpid()) + ".txt")).string();
     int status = std::system((command + " >" + log + " 2>&1").c_str());
     if (output) {
         std::ifstream in(log);
         output->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    std::error_code ec;
+    fs::remove(log, ec);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -51,8 +57,11 @@ class PackageTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(kGspack)) << "build the gspack target first: " << kGspack;
-        dir_ = fs::temp_directory_path() /
-               ("gspack_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(getpid());
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir_ = fs::temp_directory_path() / ("gspack_" + name);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
