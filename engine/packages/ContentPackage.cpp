@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include <nlohmann/json.hpp>
 
@@ -53,7 +54,12 @@ bool ContentPackage::ReadFile(const std::string& path, std::vector<std::uint8_t>
         error = Describe(path) + ": cannot read its size: " + ec.message();
         return false;
     }
-    bytes.assign(static_cast<std::size_t>(size), 0);
+    try {
+        bytes.assign(static_cast<std::size_t>(size), 0);
+    } catch (const std::bad_alloc&) {
+        error = Describe(path) + ": too large to load (" + std::to_string(size) + " bytes)";
+        return false;
+    }
     if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
         error = Describe(path) + ": read failed";
         return false;

@@ -31,14 +31,19 @@ std::string Stem(std::string_view assetName) {
 
 // Names the package in every {"$asset": "name"} that names none, so the
 // reference still resolves when the template is instantiated later.
-void MarkAssetRefs(nlohmann::json& j, const std::string& package) {
+// False when the document nests deeper than any object tree should.
+bool MarkAssetRefs(nlohmann::json& j, const std::string& package, int depth = 0) {
+    if (depth > 512) return false;
     if (j.is_object()) {
         auto a = j.find("$asset");
         if (a != j.end() && a->is_string() && !j.contains("$package")) j["$package"] = package;
-        for (auto& [k, v] : j.items()) MarkAssetRefs(v, package);
+        for (auto& [k, v] : j.items())
+            if (!MarkAssetRefs(v, package, depth + 1)) return false;
     } else if (j.is_array()) {
-        for (auto& v : j) MarkAssetRefs(v, package);
+        for (auto& v : j)
+            if (!MarkAssetRefs(v, package, depth + 1)) return false;
     }
+    return true;
 }
 
 std::optional<nlohmann::json> ParseJson(const AssetData& a, std::string& error) {
@@ -122,7 +127,7 @@ void RegisterStandardDecoders() {
         if (!package) return std::nullopt;
         auto description = package->LoadSceneDescription(name);
         if (!description) return std::nullopt;
-        MarkAssetRefs(*description, package->name());
+        if (!MarkAssetRefs(*description, package->name())) return std::nullopt;
         return SceneManager::Builder([d = std::move(*description)](Scene& scene) { Prefab::BuildScene(scene, d); });
     });
 
@@ -135,7 +140,10 @@ void RegisterStandardDecoders() {
                 error = "template is not a JSON object";
                 return nullptr;
             }
-            if (a.package) MarkAssetRefs(*j, a.package->name());
+            if (!MarkAssetRefs(*j, a.package ? a.package->name() : std::string())) {
+                error = "template nested too deeply";
+                return nullptr;
+            }
             return std::make_shared<Prefab>(std::move(*j), std::string(a.name));
         },
         [](Prefab& p) { p = Prefab(); });

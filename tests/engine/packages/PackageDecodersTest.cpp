@@ -204,3 +204,20 @@ TEST_F(PackageDecoders, AsyncLoadsCompleteOnTheMainThread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PackageDecoders, AbsurdlyDeepTemplatesAreRefused) {
+    engine::PackageBuilder b("deep");
+    std::string error;
+    const std::string deep = R"({"name":"x","extra":)" + std::string(2000, '[') + std::string(2000, ']') + "}";
+    ASSERT_TRUE(b.AddText("x.prefab.json", deep, error, "template")) << error;
+    Bytes bytes;
+    ASSERT_TRUE(b.Build(bytes, error)) << error;
+    auto p = engine::ContentPackage::LoadFromMemory(bytes, &error);
+    ASSERT_TRUE(p) << error;
+    EXPECT_FALSE(p->LoadAsset<engine::Prefab>("x", &error));
+    EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+}
+
+}  // namespace
