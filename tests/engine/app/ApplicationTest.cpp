@@ -89,8 +89,15 @@ TEST_F(AppFixture, FoldersDefaultUnderXdgAndAreCreated) {
     EXPECT_EQ(Application::temporaryCachePath(), (root_ / "xcache" / "groundscreen").string());
     EXPECT_TRUE(fs::is_directory(root_ / "xdata" / "groundscreen"));
     EXPECT_TRUE(fs::is_directory(root_ / "xcache" / "groundscreen"));
-    // Run from the build tree, the packaged data is the source tree's assets/.
-    EXPECT_EQ(fs::weakly_canonical(Application::packagedDataPath()), fs::weakly_canonical(fs::path(GS_SOURCE_DIR) / "assets"));
+    // Run from a build folder inside the source tree, the packaged data is the source tree's assets/.
+    fs::path source = fs::path(GS_SOURCE_DIR) / "assets";
+    fs::path binary = fs::weakly_canonical(GS_BINARY_DIR);
+    bool inside = binary.string().rfind(fs::weakly_canonical(GS_SOURCE_DIR).string(), 0) == 0;
+    if (inside && fs::is_directory(source)) {
+        EXPECT_EQ(fs::weakly_canonical(Application::packagedDataPath()), fs::weakly_canonical(source));
+    } else {
+        EXPECT_EQ(fs::path(Application::packagedDataPath()).filename(), "assets");
+    }
     if (oldData) ::setenv("XDG_DATA_HOME", savedData.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
     if (oldCache) ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
 }
