@@ -156,3 +156,29 @@ INSTANTIATE_TEST_SUITE_P(Values, GeneralNumber, testing::Values(
     GeneralCase{0, 15, "0"}, GeneralCase{-0.0, 15, "0"}, GeneralCase{1.0 / 0.0, 15, "Infinity"}, GeneralCase{1e300 * 1e300 - 1e300 * 1e300, 15, "NaN"}));
 
 }  // namespace
+
+namespace {
+
+// Device texts reach the formatter: any text either formats or raises FormatError.
+TEST(CompositeFormat, AnyTextFormatsOrRaisesFormatError) {
+    const char alphabet[] = "{}0123,:-Fx#.%'\\ aN9E";
+    const FormatArg args[] = {1.5, -7, "t", 3.0f};
+    uint32_t seed = 12345;
+    for (int round = 0; round < 20000; ++round) {
+        std::string f;
+        const int len = static_cast<int>((seed >> 8) % 12);
+        for (int i = 0; i < len; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            f += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+        }
+        seed = seed * 1103515245u + 12345u;
+        try {
+            (void)CompositeFormat::Format(f, args);
+        } catch (const FormatError&) {
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "\"" << f << "\" raised " << e.what();
+        }
+    }
+}
+
+}  // namespace
