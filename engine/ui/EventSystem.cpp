@@ -166,8 +166,8 @@ void EventSystem::ProcessPointer(int pointerId, Vector2 position, PointerPhase p
             break;
         case PointerPhase::Up:
         case PointerPhase::Cancel:
+            // The record stays (without press or hover) so a quick second tap counts two clicks.
             Release(data, touch);
-            if (touch) pointers_.erase(pointerId);
             break;
     }
 }

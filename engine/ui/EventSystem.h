@@ -56,7 +56,7 @@ public:
     void ProcessPointer(int pointerId, Vector2 position, PointerPhase phase);
     // A scroll (mouse wheel) at a screen point.
     void ProcessScroll(Vector2 position, Vector2 delta);
-    // The pointer's record while it is down or hovering (nullptr otherwise).
+    // The pointer's last record (nullptr when it never came).
     const PointerEventData* GetPointerData(int pointerId) const;
 
     // One frame of input processing (called by Update).

@@ -35,6 +35,10 @@ RectTransform* ScrollRect::viewRect() const {
     return Owner() ? dynamic_cast<RectTransform*>(Owner()->GetTransform()) : nullptr;
 }
 
+RectTransform* ScrollRect::rectTransform() const {
+    return Owner() ? dynamic_cast<RectTransform*>(Owner()->GetTransform()) : nullptr;
+}
+
 void ScrollRect::SetHorizontalScrollbar(Scrollbar* bar) {
     if (Scrollbar* old = hbar_.Get()) old->onValueChanged.RemoveListener(hbarListener_);
     hbar_ = bar;

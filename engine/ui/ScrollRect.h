@@ -58,6 +58,7 @@ public:
     void SetVerticalNormalizedPosition(float v) { SetNormalizedPositionAxis(v, 1); }
 
     RectTransform* viewRect() const;
+    RectTransform* rectTransform() const;
 
     void OnInitializePotentialDrag(PointerEventData& e) override;
     void OnBeginDrag(PointerEventData& e) override;
