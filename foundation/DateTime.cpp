@@ -76,10 +76,6 @@ int64_t LocalOffsetAtUtc(int64_t utcTicks) {
 
 }  // namespace
 
-DateTime::DateTime(int64_t ticks, DateTimeKind kind) : ticks_(ticks), kind_(kind) {
-    if (ticks < 0 || ticks > MaxTicks) throw std::out_of_range("ticks outside the range of a date-time");
-}
-
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond, DateTimeKind kind)
     : kind_(kind) {
     if (!ValidDate(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||

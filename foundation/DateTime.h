@@ -6,6 +6,7 @@
 // that logic and tests never depend on the wall clock.
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,10 @@ public:
 
     constexpr DateTime() = default;
     // Throws std::out_of_range outside 0001-01-01 .. 9999-12-31.
-    explicit DateTime(int64_t ticks, DateTimeKind kind = DateTimeKind::Unspecified);
+    constexpr explicit DateTime(int64_t ticks, DateTimeKind kind = DateTimeKind::Unspecified)
+        : ticks_(ticks), kind_(kind) {
+        if (ticks < 0 || ticks > MaxTicks) throw std::out_of_range("ticks outside the range of a date-time");
+    }
     // Throws std::out_of_range for a field outside its range (month 13, 30 February ...).
     DateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
              int millisecond = 0, DateTimeKind kind = DateTimeKind::Unspecified);

@@ -7,8 +7,6 @@
 
 #include "foundation/FormatError.h"
 
-const DateTime TimeHelper::UnixEpoch(1970, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc);
-
 int64_t TimeHelper::ToTimestamp(const DateTime& datetime) {
     return (datetime.Ticks() - DateTime::UnixEpochTicks) / DateTime::TicksPerMillisecond;
 }

@@ -7,7 +7,7 @@
 
 class TimeHelper {
 public:
-    static const DateTime UnixEpoch;  // 1970-01-01 00:00:00 UTC
+    static constexpr DateTime UnixEpoch{DateTime::UnixEpochTicks, DateTimeKind::Utc};  // 1970-01-01 00:00:00 UTC
 
     // The clock reading taken as UTC (no zone conversion), in milliseconds
     // since 1970, truncated.
