@@ -90,7 +90,9 @@ TEST_F(TweenTest, RotationTakesTheShortWayThroughZero) {
         loop.Step(0.1f);
         float y = Fold(t->EulerAngles().y);
         minDistanceFrom180 = std::min(minDistanceFrom180, std::fabs(y - 180));
-        if (i == 4) EXPECT_NEAR(std::fmin(y, 360 - y), 0.0f, 1e-3f) << "half way is 0 degrees";
+        if (i == 4) {
+            EXPECT_NEAR(std::fmin(y, 360 - y), 0.0f, 1e-3f) << "half way is 0 degrees";
+        }
     }
     EXPECT_GT(minDistanceFrom180, 160) << "never swings through 180";
     EXPECT_NEAR(Fold(t->EulerAngles().y), 10, 1e-3f);
