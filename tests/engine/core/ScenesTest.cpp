@@ -227,3 +227,28 @@ TEST_F(ScenesTest, ABackgroundLoadQueuedWhileLoadingRunsOnTheNextFrame) {
     EXPECT_NE(SceneObject::Find("a"), nullptr);
     EXPECT_NE(SceneObject::Find("b"), nullptr);
 }
+
+TEST_F(ScenesTest, CopiesUnderAParentKeepTheLocalPoseAndCarryUnregisteredTypes) {
+    struct Plain : Component {
+        int n = 0;
+        void Fields(FieldIo& io) override { io("n", n); }
+    };
+    struct Unnamed : Component {
+        explicit Unnamed(int) {}
+    };
+    auto* parent = SceneObject::Create("parent")->GetTransform();
+    parent->SetPosition({0, 5, 0});
+    auto* original = SceneObject::Create("o");
+    original->GetTransform()->SetLocalPosition({1, 0, 0});
+    original->AddComponent<Plain>()->n = 4;  // never registered by name
+    original->AddComponent<Unnamed>(1);      // no default constructor: cannot be copied
+    LogCapture log;
+    SceneObject* copy = Instantiate(original, parent);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Parent(), parent->Owner());
+    EXPECT_EQ(copy->GetTransform()->Position(), (Vector3{1, 5, 0}));
+    ASSERT_NE(copy->GetComponent<Plain>(), nullptr);
+    EXPECT_EQ(copy->GetComponent<Plain>()->n, 4);
+    EXPECT_EQ(copy->GetComponent<Unnamed>(), nullptr);
+    EXPECT_TRUE(log.Contains("cannot be copied"));
+}
