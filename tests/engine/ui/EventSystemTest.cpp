@@ -10,6 +10,8 @@
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/ExecuteEvents.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/ToggleGroup.h"
 
 namespace uitest {
 namespace {
@@ -213,6 +215,51 @@ TEST_F(Events, NonInteractableButtonsAndGroupsDoNotClick) {
     Tap(At(0, 0));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(system_->currentSelectedGameObject(), rt->Owner());
+}
+
+// A trigger that handles the kinds itself, as listener components do.
+class Listener : public EventTrigger {
+public:
+    void OnPointerDown(PointerEventData&) override { Log("down"); }
+    void OnPointerUp(PointerEventData&) override { Log("up"); }
+    void OnPointerClick(PointerEventData&) override { Log("click"); }
+    void OnBeginDrag(PointerEventData&) override { Log("begin"); }
+    void OnDrag(PointerEventData&) override { Log("drag"); }
+    void OnEndDrag(PointerEventData&) override { Log("end"); }
+
+private:
+    void Log(const std::string& what) {
+        if (gLog) gLog->push_back(what);
+    }
+};
+
+TEST_F(Events, OneObjectTakingPressAndDragGetsUpClickAndEndInThatOrder) {
+    Box("Item", canvas_->GetTransform(), {0, 0})->Owner()->AddComponent<Listener>();
+    Tap(At(0, 0));
+    EXPECT_EQ(log_, (std::vector<std::string>{"down", "up", "click"}));
+    log_.clear();
+    system_->ProcessPointer(0, At(0, 0), PointerPhase::Down);
+    system_->ProcessPointer(0, At(0, 30), PointerPhase::Move);
+    system_->ProcessPointer(0, At(0, 30), PointerPhase::Up);
+    // Released over the same object: the click still comes (listeners that
+    // want clicks without drags check for a drag themselves).
+    EXPECT_EQ(log_, (std::vector<std::string>{"down", "begin", "drag", "up", "click", "end"}));
+}
+
+TEST_F(Events, TappingTogglesOfAGroupSwitchesBetweenThem) {
+    auto* group = canvas_->Owner()->AddComponent<ToggleGroup>();
+    Toggle* toggles[2];
+    for (int i = 0; i < 2; ++i) {
+        auto* rt = Box("T" + std::to_string(i), canvas_->GetTransform(), {i * 300.0f, 0});
+        toggles[i] = rt->Owner()->AddComponent<Toggle>();
+        toggles[i]->SetIsOnWithoutNotify(i == 0);
+        toggles[i]->SetGroup(group);
+    }
+    Tap(At(300, 0));
+    EXPECT_FALSE(toggles[0]->isOn());
+    EXPECT_TRUE(toggles[1]->isOn());
+    Tap(At(300, 0));  // the group keeps one on
+    EXPECT_TRUE(toggles[1]->isOn());
 }
 
 }  // namespace
