@@ -1,0 +1,74 @@
+#include "app/CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace groundscreen {
+namespace {
+
+bool ParseSeconds(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v) || v < 0) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* name) -> std::optional<std::string> {
+            if (i + 1 >= args.size()) return std::nullopt;
+            (void)name;
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            line.help = true;
+        } else if (a == "--status") {
+            line.status = true;
+        } else if (a == "--packaged" || a == "--data" || a == "--platform" || a == "--seconds" ||
+                   a == "--config") {
+            auto v = value(a.c_str());
+            if (!v) return fail(a + " needs a value");
+            if (a == "--packaged") line.packagedDir = *v;
+            else if (a == "--data") line.dataDir = *v;
+            else if (a == "--config") line.configFile = *v;
+            else if (a == "--platform") {
+                if (*v != "android" && *v != "ios") return fail("--platform must be android or ios, not \"" + *v + "\"");
+                line.platform = *v;
+            } else {
+                double s = 0;
+                if (!ParseSeconds(*v, s)) return fail("--seconds needs a non-negative number, not \"" + *v + "\"");
+                line.seconds = s;
+            }
+        } else if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos && a.find('=') > 2) {
+            auto eq = a.find('=');
+            line.settings.emplace_back(a.substr(2, eq - 2), a.substr(eq + 1));
+        } else {
+            return fail("unknown argument \"" + a + "\" (see --help)");
+        }
+    }
+    return ParseResult{std::move(line), {}};
+}
+
+std::string Usage() {
+    return "usage: groundscreen [options] [--key=value ...]\n"
+           "  --packaged DIR      packaged data folder (settings, templates, map resources)\n"
+           "  --data DIR          persistent data folder (downloads, preferences)\n"
+           "  --platform P        android (default) or ios\n"
+           "  --seconds S         stop after S seconds\n"
+           "  --config FILE       settings file (JSON object)\n"
+           "  --status            a compact status line on standard error once a second\n"
+           "  --help              this text\n"
+           "Host messages arrive on standard input as JSON lines\n"
+           "{\"object\":...,\"method\":...,\"arg\":...}; host calls leave on standard output.\n";
+}
+
+}  // namespace groundscreen

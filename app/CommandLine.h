@@ -1,0 +1,30 @@
+#pragma once
+// The groundscreen command line: a few named options, everything else is a
+// "--key=value" setting.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace groundscreen {
+
+struct CommandLine {
+    std::string packagedDir;           // --packaged DIR
+    std::string dataDir;               // --data DIR
+    std::string platform;              // --platform android|ios
+    std::optional<double> seconds;     // --seconds S: stop after S seconds
+    std::string configFile;            // --config FILE
+    std::vector<std::pair<std::string, std::string>> settings;  // --key=value
+    bool status = false;               // --status
+    bool help = false;                 // --help
+};
+
+struct ParseResult {
+    std::optional<CommandLine> line;
+    std::string error;  // set when line is empty
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+std::string Usage();
+
+}  // namespace groundscreen
