@@ -1,0 +1,15 @@
+#pragma once
+// The practice and error record panel. Only the error-notice flag that the
+// dispatcher raises is here so far.
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+
+class SetMessageToText : public engine::Component {
+public:
+    static inline engine::Handle<SetMessageToText> _instance;
+    // An error notice arrived for the selected device.
+    bool _isWrongDate = false;
+
+protected:
+    void Start() override { _instance = engine::Handle<SetMessageToText>(this); }
+};
