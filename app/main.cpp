@@ -14,6 +14,7 @@
 #include "engine/core/Time.h"
 #include "engine/host/HostChannel.h"
 #include "engine/host/JsonLinesHostChannel.h"
+#include "engine/http/HttpAudioFetcher.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/UiComponentTypes.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     engine::RegisterAudioComponents();
     engine::Physics::RegisterComponentTypes();
     engine::ui::RegisterComponentTypes();
+    engine::InstallHttpAudioFetcher();
 
     auto host = std::make_shared<engine::JsonLinesHostChannel>();
     engine::HostChannel::Install(host);

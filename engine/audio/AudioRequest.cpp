@@ -114,6 +114,7 @@ AudioClipPtr AudioRequest::Decode(const std::vector<std::uint8_t>& bytes, AudioT
                                   std::string* error) {
     std::string why;
     AudioClipPtr clip;
+    if (type == AudioType::Unknown) type = AudioTypeFromPath(name);
     switch (type) {
         case AudioType::Wav: {
             auto w = WaveFile::Read(bytes, &why);
