@@ -2,7 +2,9 @@
 //   devicesim [--port N] [--scenario FILE] [--tls] [--static PREFIX=FOLDER]...
 // Prints "devicesim listening on port N" once it accepts connections and
 // runs until SIGINT or SIGTERM.
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +16,7 @@
 
 #include "devicesim/Scenario.h"
 #include "devicesim/Server.h"
+#include "devicesim/ServiceScenario.h"
 
 namespace {
 
@@ -63,14 +66,26 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
+        // A scenario file runs the protocol-aware service: login replies,
+        // roster, tracks, cues and HTTP endpoints.
+        std::shared_ptr<devicesim::ServiceScenario> service =
+            scenarioFile.empty() ? nullptr : devicesim::ServiceScenario::Load(scenarioFile);
         std::shared_ptr<devicesim::Scenario> scenario =
-            scenarioFile.empty() ? std::make_shared<devicesim::Scenario>() : devicesim::Scenario::Load(scenarioFile);
+            service ? std::static_pointer_cast<devicesim::Scenario>(service) : std::make_shared<devicesim::Scenario>();
         devicesim::Server server(scenario, options);
         for (const auto& [prefix, folder] : folders) server.ServeFolder(prefix, folder);
         std::printf("devicesim listening on port %u\n", static_cast<unsigned>(server.Port()));
         std::fflush(stdout);
         int signal = 0;
-        sigwait(&stopSignals, &signal);
+        auto start = std::chrono::steady_clock::now();
+        const timespec tick{0, 50 * 1000 * 1000};
+        siginfo_t info{};
+        for (;;) {
+            signal = sigtimedwait(&stopSignals, &info, &tick);
+            if (signal > 0) break;
+            if (service)
+                service->Tick(server, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
         std::fprintf(stderr, "devicesim: stopping on signal %d\n", signal);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "devicesim: %s\n", e.what());

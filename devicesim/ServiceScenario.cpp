@@ -1,0 +1,194 @@
+#include "devicesim/ServiceScenario.h"
+
+#include <google/protobuf/util/json_util.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+#include "devicesim/Server.h"
+#include "protocol/Smartdevice.pb.h"
+#include "protocol/TwinkleEnvelope.h"
+
+namespace devicesim {
+
+namespace {
+
+std::string Text(const nlohmann::json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return {};
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+void FromJson(const nlohmann::json& j, google::protobuf::Message& message) {
+    google::protobuf::util::JsonParseOptions options;
+    options.ignore_unknown_fields = true;
+    auto status = google::protobuf::util::JsonStringToMessage(j.dump(), &message, options);
+    if (!status.ok()) throw std::runtime_error("scenario: message: " + std::string(status.message()));
+}
+
+}  // namespace
+
+ServiceScenario::ServiceScenario(nlohmann::json config) : Scenario(std::move(config)) {}
+
+std::shared_ptr<ServiceScenario> ServiceScenario::Load(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("scenario: open: " + path);
+    nlohmann::json config;
+    try {
+        config = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error("scenario: parse: " + path + ": " + e.what());
+    }
+    if (config.contains("cues") && config["cues"].is_array()) {
+        auto& cues = config["cues"];
+        std::stable_sort(cues.begin(), cues.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
+            return a.value("at", 0.0) < b.value("at", 0.0);
+        });
+    }
+    return std::make_shared<ServiceScenario>(std::move(config));
+}
+
+std::string ServiceScenario::Frame(SmartDeviceType kind, const google::protobuf::Message& inner) {
+    auto frame = protocol::Wrap(kind, inner);
+    if (!frame) throw std::runtime_error(frame.Error().text);
+    return frame.Value();
+}
+
+std::string ServiceScenario::RosterFrame() const {
+    WebCarPageInfoResultMessage roster;
+    if (auto it = Config().find("roster"); it != Config().end() && it->is_array())
+        for (const auto& entry : *it) FromJson(entry, *roster.add_studentpageinfo());
+    return Frame(SmartDeviceType::WebCarPageInfoResult, roster);
+}
+
+void ServiceScenario::OnStart(Server& server) {
+    auto it = Config().find("http");
+    if (it == Config().end() || !it->is_array()) return;
+    for (const auto& endpoint : *it) {
+        std::string method = endpoint.value("method", "GET");
+        std::string path = endpoint.value("path", "/");
+        int status = endpoint.value("status", 200);
+        nlohmann::json reply = endpoint.contains("reply") ? endpoint["reply"] : nlohmann::json::object();
+        std::string body = reply.is_string() ? reply.get<std::string>() : reply.dump();
+        // Form posts get JSON back like everything else.
+        server.Handle(method, path, [body, status](const RecordedRequest&) { return HttpReply::Json(body, status); });
+    }
+}
+
+void ServiceScenario::OnFrame(Server& server, ConnectionId connection, const std::string& bytes) {
+    auto envelope = protocol::Unwrap(bytes);
+    if (!envelope) return;
+    const protocol::Envelope& e = envelope.Value();
+    if (e.kind == SmartDeviceType::WebQorviAppLoginReq) {
+        OnLogin(server, connection, e.payload);
+    } else if (e.kind == SmartDeviceType::WebQorviAppLogoutReq) {
+        ++logouts_;
+        server.Send(connection, Frame(SmartDeviceType::WebLogoutResult, WebLoginReqMessage{}));
+    }
+}
+
+void ServiceScenario::OnLogin(Server& server, ConnectionId connection, const std::string& loginBytes) {
+    ++logins_;
+    WebLoginReqMessage login;
+    login.ParseFromString(loginBytes);
+    WebLoginReqMessage reply;
+    reply.set_clientid(login.clientid());
+    server.Send(connection, Frame(SmartDeviceType::WebLogonResult, reply));
+    server.Send(connection, RosterFrame());
+}
+
+void ServiceScenario::SendLogon(Server& server, const nlohmann::json& entry) {
+    NotifyWebDeviceLogonResultMessage message;
+    if (entry.is_array())
+        for (const auto& e : entry) FromJson(e, *message.add_studentpageinfo());
+    else
+        FromJson(entry, *message.add_studentpageinfo());
+    server.SendToAll(Frame(SmartDeviceType::NotifyWebDeviceLogonResult, message));
+}
+
+void ServiceScenario::SendLogout(Server& server, const std::string& deviceId, const std::string& userId) {
+    NotifyWebDeviceLogoutResultMessage message;
+    message.set_deviceid(deviceId);
+    message.set_userid(userId);
+    server.SendToAll(Frame(SmartDeviceType::NotifyWebDeviceLogoutResult, message));
+}
+
+void ServiceScenario::SendCall(Server& server, const std::string& deviceId, const std::string& stuName) {
+    RobotCallReqMessage message;
+    message.set_deviceid(deviceId);
+    message.set_stuname(stuName);
+    server.SendToAll(Frame(SmartDeviceType::RobotCallReqMessage, message));
+}
+
+void ServiceScenario::SendCallSignal(Server& server, const std::string& deviceId, const std::string& msgCode,
+                                     const std::string& openVideoId) {
+    ScreenAviResp message;
+    message.set_deviceid(deviceId);
+    message.set_msgcode(msgCode);
+    message.set_openvideoid(openVideoId);
+    server.SendToAll(Frame(SmartDeviceType::ScreenAviResp, message));
+}
+
+void ServiceScenario::SendBrakeResult(Server& server, const std::string& deviceId, int instructionCode) {
+    SystemBreakResultResp message;
+    message.set_deviceid(deviceId);
+    message.set_instructioncode(instructionCode);
+    server.SendToAll(Frame(SmartDeviceType::SmartDeviceBreakResultResp, message));
+}
+
+void ServiceScenario::SendCourse(Server& server, const std::string& deviceId, const std::string& coursePhase) {
+    RobotTrainingCourseRespMessage message;
+    message.set_deviceid(deviceId);
+    message.set_coursephase(coursePhase);
+    server.SendToAll(Frame(SmartDeviceType::RobotTrainingCourseRespMessage, message));
+}
+
+void ServiceScenario::SendError(Server& server, const std::string& deviceId, const std::string& errDesc) {
+    PhoneErrorCourseInfoResultMessage message;
+    message.set_deviceid(deviceId);
+    message.set_errdesc(errDesc);
+    server.SendToAll(Frame(SmartDeviceType::PhoneErrorCourseInfoResult, message));
+}
+
+void ServiceScenario::SendMotion(Server& server, const std::string& deviceId, double x, double y, double z) {
+    RobotMotionTrailResult sample;
+    sample.set_deviceid(deviceId);
+    sample.set_pos(nlohmann::json{{"x", x}, {"y", y}, {"z", z}}.dump());
+    sample.set_rot(R"({"x":0,"y":0,"z":0,"w":1})");
+    server.SendToAll(Frame(SmartDeviceType::RobotMotionTrailResult, sample));
+}
+
+void ServiceScenario::FireCue(Server& server, const nlohmann::json& cue) {
+    std::string kind = cue.value("kind", "");
+    std::string device = Text(cue, "deviceid");
+    if (kind == "logon") SendLogon(server, cue.contains("entry") ? cue["entry"] : nlohmann::json::object());
+    else if (kind == "logout") SendLogout(server, device, Text(cue, "userId"));
+    else if (kind == "call") SendCall(server, device, Text(cue, "stuName"));
+    else if (kind == "callSignal") SendCallSignal(server, device, Text(cue, "msgCode"), Text(cue, "openVideoId"));
+    else if (kind == "brake") SendBrakeResult(server, device, cue.value("instructionCode", 0));
+    else if (kind == "course") SendCourse(server, device, Text(cue, "coursePhase"));
+    else if (kind == "error") SendError(server, device, Text(cue, "errDesc"));
+}
+
+void ServiceScenario::Tick(Server& server, double seconds) {
+    std::lock_guard lock(mutex_);
+    if (auto it = Config().find("cues"); it != Config().end() && it->is_array()) {
+        while (nextCue_ < it->size() && (*it)[nextCue_].value("at", 0.0) <= seconds) FireCue(server, (*it)[nextCue_++]);
+    }
+    double interval = Config().value("sampleInterval", 0.2);
+    if (interval <= 0) return;
+    auto tracks = Config().find("tracks");
+    if (tracks == Config().end() || !tracks->is_object()) return;
+    auto due = static_cast<std::int64_t>(std::floor(seconds / interval));
+    for (; samplesSent_ < due; ++samplesSent_) {
+        for (auto& [device, points] : tracks->items()) {
+            if (!points.is_array() || points.empty()) continue;
+            const auto& p = points[static_cast<std::size_t>(samplesSent_) % points.size()];
+            SendMotion(server, device, p.at(0).get<double>(), p.at(1).get<double>(), p.at(2).get<double>());
+        }
+    }
+}
+
+}  // namespace devicesim

@@ -1,0 +1,72 @@
+#pragma once
+// The device service's behaviour, driven by a scenario file: it answers a
+// login (kind 4) with kinds 5 and 8 (the scenario's roster) and a logout
+// (kind 6) with kind 7, streams motion samples along scripted tracks, sends
+// roster notices (20, 21), call requests and signalling (24, 38), brake
+// results (30), course phases (34) and error notices (36) on cue, and
+// answers the scenario's HTTP endpoints. Senders may be called from any
+// thread; Tick drives the scripted part.
+//
+// Scenario file (JSON):
+//   "roster":   [StudentPageInfoMessage as JSON, ...]
+//   "tracks":   {"<deviceid>": [[x,y,z], ...], ...}   one point per sample, looping
+//   "sampleInterval": seconds between samples (default 0.2)
+//   "cues":     [{"at": seconds, "kind": "logon"|"logout"|"call"|"callSignal"|"brake"|"course"|"error", ...}]
+//   "http":     [{"method","path","reply": JSON (any), "status": 200}]
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "devicesim/Scenario.h"
+#include "protocol/SmartDeviceType.h"
+
+namespace google::protobuf {
+class Message;
+}
+
+namespace devicesim {
+
+class ServiceScenario : public Scenario {
+public:
+    explicit ServiceScenario(nlohmann::json config = nlohmann::json::object());
+    static std::shared_ptr<ServiceScenario> Load(const std::string& path);
+
+    void OnStart(Server& server) override;
+    void OnFrame(Server& server, ConnectionId connection, const std::string& bytes) override;
+    void OnLogin(Server& server, ConnectionId connection, const std::string& loginBytes) override;
+
+    // One frame: envelope of `kind` around `inner`.
+    static std::string Frame(SmartDeviceType kind, const google::protobuf::Message& inner);
+    // Kind 8 with the scenario's roster.
+    std::string RosterFrame() const;
+
+    void SendLogon(Server& server, const nlohmann::json& entry);
+    void SendLogout(Server& server, const std::string& deviceId, const std::string& userId);
+    void SendCall(Server& server, const std::string& deviceId, const std::string& stuName);
+    void SendCallSignal(Server& server, const std::string& deviceId, const std::string& msgCode,
+                        const std::string& openVideoId);
+    void SendBrakeResult(Server& server, const std::string& deviceId, int instructionCode);
+    void SendCourse(Server& server, const std::string& deviceId, const std::string& coursePhase);
+    void SendError(Server& server, const std::string& deviceId, const std::string& errDesc);
+    void SendMotion(Server& server, const std::string& deviceId, double x, double y, double z);
+
+    // Scenario time `seconds` since start: fires due cues once and streams
+    // the samples due since the last tick.
+    void Tick(Server& server, double seconds);
+
+    int LoginCount() const { return logins_.load(); }
+    int LogoutCount() const { return logouts_.load(); }
+
+private:
+    void FireCue(Server& server, const nlohmann::json& cue);
+
+    std::atomic<int> logins_{0};
+    std::atomic<int> logouts_{0};
+    std::mutex mutex_;
+    std::size_t nextCue_ = 0;
+    std::int64_t samplesSent_ = 0;
+};
+
+}  // namespace devicesim
