@@ -226,6 +226,10 @@ bool Configure(Transfer& t, const HttpClientOptions& options) {
     t.connectTimeout = r.connectTimeoutSeconds.value_or(options.connectTimeoutSeconds);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ToMillis(t.timeout));
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ToMillis(t.connectTimeout));
+    if (r.lowSpeedBytesPerSecond > 0 && r.lowSpeedSeconds > 0) {
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, r.lowSpeedBytesPerSecond);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, r.lowSpeedSeconds);
+    }
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);

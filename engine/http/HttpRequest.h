@@ -52,6 +52,10 @@ struct HttpRequest {
     std::vector<HttpFormField> form;     // form fields, in order; used when body is empty
     std::optional<double> timeoutSeconds;         // whole request; unset: the client's default
     std::optional<double> connectTimeoutSeconds;  // connect phase; unset: the client's default
+    // Abort when fewer than lowSpeedBytesPerSecond arrive for lowSpeedSeconds
+    // in a row (both above 0; a "timeout:" failure). Off by default.
+    long lowSpeedBytesPerSecond = 0;
+    long lowSpeedSeconds = 0;
     bool followRedirects = true;         // only ever to http/https
     std::optional<HttpDownload> download;
     // "host:port:address" entries (CURLOPT_RESOLVE): the URL text stays as it is.
