@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/physics/Collider.h"
+#include "foundation/SceneObjectPanelExtend.h"
 
 namespace qorvi::Util {
 
@@ -10,8 +11,7 @@ ColliderListener* ColliderListener::Get(engine::SceneObject* go) {
     if (!go) throw std::invalid_argument("ColliderListener::Get: no object");
     if (!go->GetComponent<engine::Collider>())
         throw std::invalid_argument("请确保被碰撞的物体 " + go->Name() + " 上挂有碰撞器（Collider）组件");
-    auto* listener = go->GetOrAddComponent<ColliderListener>();
-    listener->SetEnabled(true);
+    auto* listener = SceneObjectPanelExtend::GetOrAddComponent<ColliderListener>(go);
     _listener = listener;
     return listener;
 }
