@@ -174,7 +174,7 @@ engine::Routine HotPatchManager::ReadXml(std::function<void()> callBack) {
         engine::HttpRequestHandle h;
         ~AbortOnExit() { h.Abort(); }
     } guard{handle};
-    co_await engine::WaitUntil([done] { return done->has_value(); });
+    while (!done->has_value()) co_await engine::NextFrame();
     const engine::HttpResult& r = **done;
     if (!r.ok) {
         engine::Log::Info("Download Error" + r.error);
