@@ -9,6 +9,7 @@ std::atomic<int> gSleep{SleepTimeout::SystemSetting};
 std::atomic<int> gWidth{1920};
 std::atomic<int> gHeight{1080};
 std::atomic<float> gDpi{96.0f};
+std::atomic<ScreenOrientation> gOrientation{ScreenOrientation::LandscapeLeft};
 
 }  // namespace
 
@@ -25,11 +26,15 @@ void Screen::SetResolution(int width, int height) {
 
 void Screen::SetDpi(float dpi) { gDpi = dpi; }
 
+ScreenOrientation Screen::orientation() { return gOrientation.load(); }
+void Screen::SetOrientation(ScreenOrientation orientation) { gOrientation = orientation; }
+
 void Screen::Reset() {
     gSleep = SleepTimeout::SystemSetting;
     gWidth = 1920;
     gHeight = 1080;
     gDpi = 96.0f;
+    gOrientation = ScreenOrientation::LandscapeLeft;
 }
 
 }  // namespace engine

@@ -7,8 +7,14 @@ struct SleepTimeout {
     static constexpr int SystemSetting = -2;
 };
 
+// Values as the engines number them.
+enum class ScreenOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4, AutoRotation = 5 };
+
 class Screen {
 public:
+    // Stored only: the host turns the display.
+    static ScreenOrientation orientation();
+    static void SetOrientation(ScreenOrientation orientation);
     // SleepTimeout::NeverSleep keeps the display on.
     static int sleepTimeout();
     static void SetSleepTimeout(int timeout);
@@ -19,7 +25,7 @@ public:
     static void SetResolution(int width, int height);
     static void SetDpi(float dpi);
 
-    static void Reset();  // 1920 x 1080, 96 dpi, system sleep setting
+    static void Reset();  // 1920 x 1080, 96 dpi, system sleep setting, landscape left
 };
 
 }  // namespace engine
