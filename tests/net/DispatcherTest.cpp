@@ -168,13 +168,14 @@ INSTANTIATE_TEST_SUITE_P(Codes, BrakeResultTest,
 // of them, single-device mode drops them for other devices.
 struct InteractiveCase {
     const char* name;
+    bool singleDeviceFilter;
     std::function<std::string(const std::string& device)> frame;
     std::function<bool(DispatcherTest&)> acted;
 };
 
 std::vector<InteractiveCase> InteractiveCases() {
     return {
-        {"call",
+        {"call", true,
          [](const std::string& d) {
              RobotCallReqMessage m;
              m.set_deviceid(d);
@@ -182,9 +183,9 @@ std::vector<InteractiveCase> InteractiveCases() {
              return ServiceScenario::Frame(SmartDeviceType::RobotCallReqMessage, m);
          },
          [](DispatcherTest&) { return !AllState::callCoach.empty() && UpdateInfomation::Instance->isCallcoach; }},
-        {"brake", [](const std::string& d) { return Brake(d, 1); },
+        {"brake", true, [](const std::string& d) { return Brake(d, 1); },
          [](DispatcherTest&) { return AllState::StudentPage.Find("A")->breakStatus == EBreakState::onBreak; }},
-        {"course",
+        {"course", true,
          [](const std::string& d) {
              RobotTrainingCourseRespMessage m;
              m.set_deviceid(d);
@@ -192,7 +193,7 @@ std::vector<InteractiveCase> InteractiveCases() {
              return ServiceScenario::Frame(SmartDeviceType::RobotTrainingCourseRespMessage, m);
          },
          [](DispatcherTest&) { return AllState::StudentPage.Find("A")->Phase == "JQRQXXS"; }},
-        {"error",
+        {"error", false,
          [](const std::string& d) {
              PhoneErrorCourseInfoResultMessage m;
              m.set_deviceid(d);
@@ -202,7 +203,7 @@ std::vector<InteractiveCase> InteractiveCases() {
          [](DispatcherTest& t) {
              return AllState::StudentPage.Find("A")->currentStudentWrongDate == "车身出线" && t.records->_isWrongDate;
          }},
-        {"callSignal",
+        {"callSignal", true,
          [](const std::string& d) {
              ScreenAviResp m;
              m.set_deviceid(d);
@@ -228,7 +229,8 @@ TEST_F(DispatcherTest, InteractiveKindsActAndLiveBroadcastOrOtherDevicesDropThem
             Select("A");
             Feed(c.frame("A"));
             Dispatch();
-            EXPECT_EQ(c.acted(*this), mode == 0);
+            bool expected = mode == 0 || (mode == 2 && !c.singleDeviceFilter);   // error notices: no device filter
+            EXPECT_EQ(c.acted(*this), expected);
         }
     }
 }

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(HttpLayerTest, TypedRequestsSendTheHeaderTableInOrderAndSignEachRequest) {
     ServerAPI::ApplySettings();
-    ApplicationData::APPID = ApplicationData::APPID;   // the table is built with the id of this moment
+    ServerAPI::BASE_HOME_URL = sim->HttpUrl();
     std::vector<std::string> hrs;
     for (int round = 0; round < 2; ++round) {
         std::optional<CountReply> reply;
@@ -174,13 +174,14 @@ TEST_F(HttpLayerTest, AbortReportsOnceAndNothingElseArrives) {
 }
 
 TEST_F(HttpLayerTest, TypedPostWithCompletionKeepsConnectState) {
+    sim->Handle("POST", "/count", [](const auto&) { return devicesim::HttpReply::Json(R"({"code":0,"msg":"OK","result":3})"); });
     sim->Handle("POST", "/notjson", [](const auto&) { return devicesim::HttpReply::Text("<html>"); });
     sim->Handle("POST", "/fail", [](const auto&) { return devicesim::HttpReply::Json("{}", 500); });
     int actions = 0;
     bool called = false;
     AllState::ConnectState = 0;
     HttpRquest::Instance().HttpPost<CountReply>(
-        sim->HttpUrl(ServerAPI::Get_Car_Num), std::string("{}"), [&](const CountReply&, const auto&, const auto&) { called = true; },
+        sim->HttpUrl("/count"), std::string("{}"), [&](const CountReply&, const auto&, const auto&) { called = true; },
         [&] { ++actions; });
     ASSERT_TRUE(StepUntil([&] { return actions == 1; }));
     EXPECT_TRUE(called);
