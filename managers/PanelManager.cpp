@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <future>
+#include <atomic>
+#include <thread>
 #include <memory>
 
 #include "engine/app/Application.h"
@@ -83,21 +84,37 @@ void PanelManager::StartLoading() {
     loading_ = MonoManager::Instance()->StartRoutine(LoadPanelAsync());
 }
 
+namespace {
+
+// A template read on a worker thread; the routine polls `done`.
+struct PendingTemplate {
+    std::atomic<bool> done{false};
+    engine::Prefab prefab;
+};
+
+std::shared_ptr<PendingTemplate> ReadTemplate(std::string path) {
+    auto pending = std::make_shared<PendingTemplate>();
+    std::thread([pending, path = std::move(path)] {
+        pending->prefab = engine::Resources::LoadTemplate(path);
+        pending->done.store(true, std::memory_order_release);
+    }).detach();
+    return pending;
+}
+
+}  // namespace
+
 engine::Routine PanelManager::LoadPanelAsync() {
+    std::shared_ptr<PendingTemplate> pending;
     while (!_panelQueue.empty()) {
         _isLoadingPanel = true;
-        std::string path = _basePanelPath + _panelQueue.front().first.PanelName;
-        // The template is read off the main thread; the earliest it lands is the next frame.
-        auto pending = std::make_shared<std::future<engine::Prefab>>(
-            std::async(std::launch::async, [path] { return engine::Resources::LoadTemplate(path); }));
+        pending = ReadTemplate(_basePanelPath + _panelQueue.front().first.PanelName);
+        // The earliest a template lands is the next frame.
         co_await engine::NextFrame();
-        co_await engine::WaitUntil(
-            [pending] { return pending->wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-        engine::Prefab loaded = pending->get();
+        co_await engine::WaitUntil([pending] { return pending->done.load(std::memory_order_acquire); });
         if (_panelQueue.empty()) break;
         auto head = std::move(_panelQueue.front());
         _panelQueue.pop_front();
-        head.first.panelObj = loaded;
+        head.first.panelObj = pending->prefab;
         if (head.second) head.second(head.first);
     }
     _isLoadingPanel = false;

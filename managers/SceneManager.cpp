@@ -58,15 +58,15 @@ void SceneManager::Open(const std::string& sceneName, const Params& paramsDict) 
     _currentParamsDict = paramsDict;
     DisableSceneSystem(last);
     _sceneParamsStack.push_back(paramsDict);
-    // The load is followed here and not in the routine, so a second Open is
-    // refused even when this object is deactivated with the scene below.
     loading_ = engine::SceneManager::LoadSceneAsync(sceneName, engine::LoadSceneMode::Additive);
     loading_->SetAllowSceneActivation(false);
-    StartRoutine(LoadSceneAsyncCoroutine(sceneName, _lastScene));
+    // This object usually sits in the scene below, which is deactivated once
+    // the new scene is in: the routine must not depend on it staying active.
+    engine::Routines::Start(LoadSceneAsyncCoroutine(sceneName, _lastScene), nullptr);
 }
 
 engine::Routine SceneManager::LoadSceneAsyncCoroutine(std::string sceneName, engine::Handle<engine::Scene>) {
-    std::shared_ptr<engine::AsyncOperation> op = loading_;
+    std::shared_ptr<engine::AsyncOperation> op = loading_;  // read before the first wait; `this` is not used after
     if (!op) co_return;
     for (;;) {
         co_await engine::EndOfFrame();
