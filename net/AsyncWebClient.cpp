@@ -73,7 +73,10 @@ void AsyncWebClient::OnOpen(const engine::WebSocketOpenEvent& e) {
 void AsyncWebClient::OnClose(const engine::WebSocketCloseEvent& e) {
     if (!client || e.generation != client->Generation()) return;
     closeHandler.Invoke(e);
-    if (!e.wasClean) engine::Log::Error("socket OnError" + e.reason);
+    if (!e.wasClean) {
+        errHandler.Invoke(e.reason);
+        engine::Log::Error("socket OnError" + e.reason);
+    }
     engine::Log::Error("OnClose ,断开连接了：Message：" + std::to_string(e.code) + "  | " + e.reason);
     if (InBackground()) {
         engine::Log::Info(std::string("后台不重连 closeHandler=") + (closeHandler.Empty() ? "False" : "True"));

@@ -6,6 +6,7 @@
 #include "devicesim/ServiceScenario.h"
 #include "net/NetSettings.h"
 #include "net/RobotInitCommand.h"
+#include "net/SendData.h"
 #include "tests/net/NetFixture.h"
 
 namespace {
@@ -177,6 +178,7 @@ TEST_F(WebSocketSessionTest, CloseInTheBackgroundMakesNoAttemptAndLaterSendsAreD
     EXPECT_EQ(sim->FrameCount(), frames);
     EXPECT_FALSE(completed);
     EXPECT_TRUE(log.Contains("发送消息【类型】:SystemInstruction"));
+    EXPECT_EQ(RecyclePool<SendData>::FreeCount(), RecyclePool<SendData>::Created());   // envelopes went back
 }
 
 TEST_F(WebSocketSessionTest, TwoConnectsInARowLeaveOneClientAndOneHeartbeat) {
@@ -201,6 +203,43 @@ TEST_F(WebSocketSessionTest, CloseDropsAPendingSpacedAttempt) {
     StepGame(6.0);
     Settle();
     EXPECT_EQ(sim->AcceptedCount(), 1u);
+}
+
+TEST_F(WebSocketSessionTest, GoingToTheBackgroundDropsAPendingSpacedAttempt) {
+    engine::Settings::Main().Set(NetSettings::kReconnectMinSpacing, "5");
+    ConnectAndLogin();
+    sim->DropAll();
+    ASSERT_TRUE(StepUntil([&] { return client->ReconnectPending(); }, 0.0f));
+    map->isPasue = true;
+    StepGame(6.0);
+    Settle();
+    EXPECT_EQ(sim->AcceptedCount(), 1u);
+    EXPECT_EQ(client->client, nullptr);
+}
+
+TEST_F(WebSocketSessionTest, BrakeInstructionsNameTheSelectedDeviceAndCompleteOnTheMainThread) {
+    ConnectAndLogin();
+    ASSERT_TRUE(StepUntil([] { return AllState::StudentPage.Count() == 3; }));
+    AllState::_currentStudentDeviceID = "DEV002";
+    AllState::_coachName = "李教练";
+    std::vector<bool> results;
+    SocketHelper::AndroidBrake(2, "ignored", [&](bool ok) { results.push_back(ok); });
+    SocketHelper::AndroidBrake(4, "ignored", [&](bool ok) { results.push_back(ok); });
+    ASSERT_TRUE(StepUntil([&] { return results.size() == 2; }, 0.0f));
+    EXPECT_EQ(results, (std::vector<bool>{true, true}));
+    ASSERT_TRUE(StepUntil([&] { return CountKind(sim->Frames(), SmartDeviceType::SystemInstruction) == 2; }, 0.0f));
+    std::vector<SystemInstruction> sent;
+    for (const auto& f : sim->Frames()) {
+        auto e = protocol::Unwrap(f.bytes);
+        if (!e || e.Value().kind != SmartDeviceType::SystemInstruction) continue;
+        sent.emplace_back().ParseFromString(e.Value().payload);
+    }
+    EXPECT_EQ(sent[0].instructioncode(), 2);
+    EXPECT_EQ(sent[1].instructioncode(), 0);
+    EXPECT_EQ(sent[0].deviceid(), "DEV002");
+    EXPECT_EQ(sent[0].userid(), "U002");
+    EXPECT_EQ(sent[0].coachid(), "coach-7");
+    EXPECT_EQ(sent[0].coachname(), "李教练");
 }
 
 TEST_F(WebSocketSessionTest, ARefusedPortIsRetriedAtTheSpacingNotEveryFrame) {
