@@ -1,12 +1,15 @@
 #pragma once
-// One pending download: what to fetch, from where, and what it must hash to.
-// Shared by the live content updater and the start-up patcher.
+// One file of a patch or resource list: where it comes from, which platforms
+// want it, and its MD5 and size (kilobytes).
 #include <string>
 
+#include "foundation/Reflection.h"
+
 struct Patch {
-    std::string Name;      // file name in the download folder
+    std::string Name;
     std::string Url;
-    std::string Platform;  // not set by the live updater
-    std::string Md5;       // expected MD5, 32 hex digits
-    float Size = 0.0f;     // bytes
+    std::string Platform;
+    std::string Md5;
+    float Size = 0.0f;
+    GS_RECORD(Patch, "Patch", Name, Url, Platform, Md5, Size)
 };
