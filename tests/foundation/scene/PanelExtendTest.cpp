@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -221,16 +222,35 @@ TEST_F(PanelTest, ScaleWritesZOneAndMultipliesForSpriteRenderers) {
     EXPECT_NEAR(X::GetRotation(plain), 30, 1e-3f);
 }
 
-TEST_F(PanelTest, AbsentObjectsFailExceptForVisibilityAndNullTests) {
-    auto* gone = Make("gone");
-    engine::Object::DestroyImmediate(gone);
-    for (SceneObject* o : {static_cast<SceneObject*>(nullptr), gone}) {
-        EXPECT_TRUE(X::IsNull(o));
-        EXPECT_EQ(X::SetVisible(o, false), o);
-        EXPECT_THROW(X::SetColor(o, kRed), std::invalid_argument);
-        EXPECT_THROW(X::GetPosition(o), std::invalid_argument);
-        EXPECT_THROW(X::GetChildrenCount(o), std::invalid_argument);
+// Runs a check inside a frame, where a destroyed object's memory is still there.
+class InFrame : public engine::Component {
+public:
+    std::function<void()> check;
+    void Update() override {
+        if (check) check();
+        check = nullptr;
     }
+};
+
+void ExpectAbsent(SceneObject* o) {
+    EXPECT_TRUE(X::IsNull(o));
+    EXPECT_EQ(X::SetVisible(o, false), o);
+    EXPECT_THROW(X::SetColor(o, kRed), std::invalid_argument);
+    EXPECT_THROW(X::GetPosition(o), std::invalid_argument);
+    EXPECT_THROW(X::GetChildrenCount(o), std::invalid_argument);
+}
+
+TEST_F(PanelTest, AbsentObjectsFailExceptForVisibilityAndNullTests) {
+    ExpectAbsent(nullptr);
+    bool checked = false;
+    Make("runner")->AddComponent<InFrame>()->check = [&] {
+        auto* gone = Make("gone");
+        engine::Object::DestroyImmediate(gone);
+        ExpectAbsent(gone);
+        checked = true;
+    };
+    loop.Step(0.03f);
+    EXPECT_TRUE(checked);
     auto* live = Make("live");
     EXPECT_FALSE(X::IsNull(live));
     X::SetVisible(live, false);
