@@ -10,6 +10,7 @@
 #include "engine/packages/PackageBuilder.h"
 #include "managers/AssetBundleManager.h"
 #include "managers/MonoManager.h"
+#include "managers/PanelManager.h"
 #include "managers/ResourceManager.h"
 #include "tests/managers/ManagerFixture.h"
 
@@ -225,4 +226,22 @@ TEST_F(ResourceManagerTest, TemplatesComeAsFreshCopiesAndMissingResourcesAsNull)
     EXPECT_NE(later, a);
     EXPECT_TRUE(missingCalled);
     EXPECT_EQ(missing, nullptr);
+}
+
+TEST_F(AssetBundleTest, PanelManagerInitLoadsTheCommonUiPackageOnlyWhenPanelsComeFromIt) {
+    Write(root / "packaged/ABResources/CommonUI.assetBundle", Package("CommonUI", {"Toast"}));
+    auto& panels = qorvi::Manager::PanelManager::Instance();
+    std::optional<std::optional<std::string>> got;
+    panels.SetIsLoadBundle(false);
+    panels.Init([&](const std::optional<std::string>& name) { got = name; });
+    ASSERT_TRUE(got.has_value());  // at once, with no name
+    EXPECT_FALSE(got->has_value());
+
+    got.reset();
+    panels.SetIsLoadBundle(true);
+    panels.Init([&](const std::optional<std::string>& name) { got = name; });
+    ASSERT_TRUE(StepUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(*got, std::optional<std::string>("CommonUI"));
+    EXPECT_NE(engine::ContentPackage::FindLoaded("CommonUI"), nullptr);
+    panels.SetIsLoadBundle(false);
 }

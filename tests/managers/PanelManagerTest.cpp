@@ -115,17 +115,19 @@ TEST_F(PanelManagerTest, NoCanvasDropsTheRequestAndItsHookAndAHookWithoutRequest
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->Parent(), parent);
 
+    // With the queue empty a hook has no request to belong to: logged, never added.
     log.Clear();
+    std::size_t hooksBefore = panels.ShowPanelAsync("Other", parent)._queueAction.size();
+    ASSERT_TRUE(StepUntil([&] { return Idle(); }));
     bool stray = false;
+    qorvi::Manager::OnPanelEvent& event = panels.ShowNewPanelAsync("Other", parent);
+    ASSERT_TRUE(StepUntil([&] { return Idle(); }));
+    event.OnPanelLoaded([&](engine::SceneObject*) { stray = true; });
+    EXPECT_EQ(event._queueAction.size(), hooksBefore);
+    EXPECT_TRUE(log.Contains("OnPanelLoaded with no panel queued"));
     panels.ShowPanelAsync("Other", parent);
     ASSERT_TRUE(StepUntil([&] { return Idle(); }));
-    PanelManager::Instance().ShowNewPanelAsync("Other", parent);
-    ASSERT_TRUE(StepUntil([&] { return Idle(); }));
-    // Queue empty: the hook is logged and never added.
-    qorvi::Manager::OnPanelEvent event;
-    event.OnPanelLoaded([&](engine::SceneObject*) { stray = true; });
-    EXPECT_TRUE(event._queueAction.empty());
-    EXPECT_TRUE(log.Contains("OnPanelLoaded with no panel queued"));
+    EXPECT_FALSE(stray);
 }
 
 TEST_F(PanelManagerTest, ShowReplacesShowNewKeepsAndParametersReachTheBasePanel) {
