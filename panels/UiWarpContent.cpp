@@ -9,6 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "foundation/RobotCommonHelper.h"
+#include "foundation/SceneObjectPanelExtend.h"
 
 using engine::Handle;
 using engine::RectTransform;
@@ -22,11 +23,9 @@ constexpr const char* kTag = "UiWarpContent";
 
 RectTransform* RectOf(SceneObject* o) { return o ? dynamic_cast<RectTransform*>(o->GetTransform()) : nullptr; }
 
-// Detaches and destroys at once.
+// Detaches and destroys at once, unless the removal veto refuses.
 void RemoveFromParent(SceneObject* o) {
-    if (!o) return;
-    o->GetTransform()->SetParent(nullptr, false);
-    engine::Object::DestroyImmediate(o);
+    if (o) qorvi::Util::SceneObjectPanelExtend::RemoveFromParent(o);
 }
 
 }  // namespace
@@ -73,7 +72,7 @@ void UiWarpContent::Init(int dataCount) {
     _listItem.clear();
     _unUseItem.clear();
     if (widthMatchParent) {
-        if (RectTransform* own = RectOf(Owner())) cellWidth = own->rect().width;
+        cellWidth = qorvi::Util::SceneObjectPanelExtend::GetContentRectSize(Owner()).x;
         if (RectTransform* tpl = RectOf(goItemPrefab.Get())) tpl->SetSizeDelta({cellWidth, tpl->sizeDelta().y});
         cellWidthSpace = 0;
     }
@@ -105,7 +104,7 @@ void UiWarpContent::SetDataCount(int count) {
 
 void UiWarpContent::Refresh() {
     if (!_inited) return;
-    if (RectTransform* c = content.Get()) c->SetAnchoredPosition({c->anchoredPosition().x, 0});
+    if (RectTransform* c = content.Get()) qorvi::Util::SceneObjectPanelExtend::SetPositionY(c->Owner(), 0);
     RefreshForIndex(0);
 }
 
@@ -348,9 +347,7 @@ void UiWarpContent::SetUpdateContentSize() {
 }
 
 void UiWarpContent::SetItemCenter() {
-    RectTransform* own = RectOf(Owner());
-    if (!own) return;
-    const Vector2 s = own->rect().size();
+    const Vector2 s = qorvi::Util::SceneObjectPanelExtend::GetContentRectSize(Owner());
     if (!Vertical()) {
         const int room = static_cast<int>(s.y - cellHeight * maxPerLine - cellHeightSpace * (maxPerLine - 1));
         paddingTop = paddingBottom = static_cast<float>(room / 2);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "WidgetFixture.h"
+#include "foundation/SceneObjectPanelExtend.h"
 #include "panels/UiWarpContent.h"
 
 namespace widgets {
@@ -206,6 +207,28 @@ TEST_F(RecyclingList, ClearUnUseItemDestroysSparesAndItemsBeyondTheViewCount) {
     list_->ClearUnUseItem();
     EXPECT_EQ(list_->SpareCount(), 0u);
     EXPECT_EQ(LiveChildren(), 1);
+}
+
+TEST_F(RecyclingList, TheRemovalVetoKeepsSparesAlive) {
+    list_->Init(23);
+    list_->RefreshForIndex(11);
+    ASSERT_EQ(list_->SpareCount(), 9u);
+    qorvi::Util::SceneObjectPanelExtend::OnRevemoFromParentHandle = [](SceneObject*) { return false; };
+    list_->ClearUnUseItem();
+    qorvi::Util::SceneObjectPanelExtend::OnRevemoFromParentHandle = nullptr;
+    EXPECT_EQ(list_->SpareCount(), 0u);  // forgotten all the same
+    EXPECT_EQ(LiveChildren(), 10);
+}
+
+TEST_F(RecyclingList, RefreshScrollsBackToTheTop) {
+    list_->Init(23);
+    Frame();
+    ScrollTo(1050);
+    ASSERT_EQ(AliveIndices(), Range(10, 20));
+    list_->Refresh();
+    EXPECT_FLOAT_EQ(Content()->anchoredPosition().y, 0.0f);
+    EXPECT_EQ(AliveIndices(), Range(0, 10));
+    EXPECT_EQ(created_, 10);
 }
 
 TEST_F(RecyclingList, MissingReferencesOrAnEmptyLineAreRefused) {
