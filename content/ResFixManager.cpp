@@ -206,6 +206,11 @@ void ResFixManager::ProcessHotRes() {
 }
 
 void ResFixManager::DownloadRes() {
+    if (downloading_) {
+        // One run at a time: the running one reports for both.
+        engine::Log::Warning("testtt 下载进行中");
+        return;
+    }
     isloadAll = true;
     downloading_ = true;
     StartRoutine(StarDownLoad());

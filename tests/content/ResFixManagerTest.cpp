@@ -40,7 +40,7 @@ const fs::path kPackages = fs::path(GS_BINARY_DIR) / "assets/school/packages";
 const fs::path kDescription = fs::path(GS_SOURCE_DIR) / "assets/school/school.json";
 
 const char* kSettingKeys[] = {ResFixManager::kApiBaseTest, ResFixManager::kApiBaseFormal, ResFixManager::kSoftVersion,
-                              ResFixManager::kCaFile, ResFixManager::kDefaultSchoolId};
+                              ResFixManager::kCaFile, ResFixManager::kDefaultSchoolId, ResFixManager::kLowSpeedSeconds};
 
 class ContentUpdater : public testing::Test {
 protected:
@@ -393,6 +393,22 @@ TEST_F(ContentUpdater, UpperCaseCheckIsAcceptedAfterDownloadButNeverKept) {
     EXPECT_TRUE(fs::is_regular_file(Stored("Car")));
     ASSERT_TRUE(Query());
     EXPECT_EQ(Pending(), std::vector<std::string>{"Car"});
+}
+
+TEST_F(ContentUpdater, StalledDownloadGivesUpAfterTheLowSpeedTime) {
+    sim_.Handle("GET", "/slow/Car", [](const devicesim::RecordedRequest&) {
+        devicesim::HttpReply reply = devicesim::HttpReply::Text("late");
+        reply.delay = std::chrono::milliseconds(8000);
+        return reply;
+    });
+    SetEntry("Car", [&](ResourceEntry& e) { e.resourceUrl = sim_.HttpUrl("/slow/Car"); });
+    engine::Settings::Main().Set(ResFixManager::kLowSpeedSeconds, "1");
+    ASSERT_TRUE(Query());
+    const auto start = std::chrono::steady_clock::now();
+    Download();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+    EXPECT_TRUE(map_->NeedReload);
+    EXPECT_FALSE(fs::exists(Stored("Car")));
 }
 
 TEST_F(ContentUpdater, NothingPendingFinishesAtOnce) {
