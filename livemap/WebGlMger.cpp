@@ -1,5 +1,8 @@
 #include "livemap/WebGlMger.h"
 
+#include <algorithm>
+
+#include "engine/app/Log.h"
 #include "net/AllState.h"
 
 void WebGlMger::Awake() { Instance = engine::Handle<WebGlMger>(this); }
@@ -9,3 +12,7 @@ void WebGlMger::RemoveAllPhoneState() {
         if (StudentPageInfo* record = AllState::StudentPage.Find(id)) record->callState = NewECallState::none;
     }
 }
+
+void WebGlMger::LoadFinish() { engine::Log::Error("资源下载完毕,开始加载"); }
+
+void WebGlMger::progreesText(int p) { per = std::min(per + p, 98); }

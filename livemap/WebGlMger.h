@@ -28,8 +28,17 @@ public:
     // 1 the roster changed, 2 it changed and the shown device came on line again.
     int _isLoging = 0;
 
+    // A load step failed; the per-frame update retries once.
+    bool NeedReload = false;
+    // The loading percentage shown, at most 98.
+    int per = 0;
+
     // Every roster record's call state back to none.
     void RemoveAllPhoneState();
+    // The content updater has every package on the device.
+    void LoadFinish();
+    // Adds to the loading percentage (capped at 98).
+    void progreesText(int p);
 
 protected:
     void Awake() override;
