@@ -126,6 +126,28 @@ TEST_F(RecyclingList, TheEndsOfTheScrollDoNotRebuildTheWindow) {
     EXPECT_EQ(list_->CurScrollPerLineIndex(), 5);
 }
 
+TEST_F(RecyclingList, AHorizontalListFillsColumnsAndFollowsTheXScroll) {
+    scroll_->horizontal = true;
+    scroll_->vertical = false;
+    list_->arrangement = UiWarpContent::Arrangement::Horizontal;
+    list_->viewCount = 3;
+    list_->paddingLeft = 5;
+    list_->paddingTop = 7;
+    Content()->SetSizeDelta({0, 400});
+    list_->Init(20);
+    EXPECT_FLOAT_EQ(Content()->sizeDelta().x, 5 + 10 * 200 + 9 * 10);
+    const Vector3 p = list_->GetItemByIndex(5)->GetTransform()->LocalPosition();
+    EXPECT_FLOAT_EQ(p.x, 5 + 2 * 210.0f);  // column 2
+    EXPECT_FLOAT_EQ(p.y, -210.0f - 7);     // second row
+    EXPECT_EQ(AliveIndices(), Range(0, 6));
+    Frame();
+    Content()->SetAnchoredPosition({-640, 0});  // (640 - 5) / 210 -> column 3
+    Frame();
+    EXPECT_EQ(list_->CurScrollPerLineIndex(), 3);
+    EXPECT_EQ(AliveIndices(), Range(6, 12));
+    EXPECT_EQ(created_, 6);
+}
+
 TEST_F(RecyclingList, ASpareIsNamedAndParkedAsIndexMinusTwenty) {
     list_->Init(23);
     Frame();
