@@ -16,3 +16,11 @@ void WebGlMger::RemoveAllPhoneState() {
 void WebGlMger::LoadFinish() { engine::Log::Error("资源下载完毕,开始加载"); }
 
 void WebGlMger::progreesText(int p) { per = std::min(per + p, 98); }
+
+void WebGlMger::SetmapPoint(float xMove, float yMove) {
+    if (!AllState::_mapPoint.empty()) return;
+    const engine::Vector3 c = curModel ? curModel->Position() : engine::Vector3::Zero();
+    engine::Log::Info("mode=(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")");
+    AllState::_mapPoint.emplace_back(c.x + xMove * 0.5f, c.z + yMove * 0.5f);
+    AllState::_mapPoint.emplace_back(c.x - xMove * 0.5f, c.z - yMove * 0.5f);
+}

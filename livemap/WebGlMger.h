@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Transform.h"
 
 class WebGlMger : public engine::Component {
 public:
@@ -33,8 +34,13 @@ public:
     // The loading percentage shown, at most 98.
     int per = 0;
 
+    // The model object of the shown area ("common/" + its modelName).
+    engine::Handle<engine::Transform> curModel;
+
     // Every roster record's call state back to none.
     void RemoveAllPhoneState();
+    // The camera's pan-limit corners around curModel, while AllState._mapPoint is empty.
+    void SetmapPoint(float xMove, float yMove);
     // The content updater has every package on the device.
     void LoadFinish();
     // Adds to the loading percentage (capped at 98).

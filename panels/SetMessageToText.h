@@ -9,6 +9,8 @@ public:
     static inline engine::Handle<SetMessageToText> _instance;
     // An error notice arrived for the selected device.
     bool _isWrongDate = false;
+    // Car visibility read by every car: 1 all shown, 2 only those in view, 0 leave as is.
+    int mapState = 0;
 
 protected:
     void Start() override { _instance = engine::Handle<SetMessageToText>(this); }

@@ -20,6 +20,8 @@ public:
     bool IsLoadResOver = false;
     bool isShowLianxiMode = false;
     bool isCallcoach = false;
+    // The back button is allowed; the camera clears it while it flies to a car.
+    bool canBack = true;
     // The call room id sent with every talk code; empty when idle.
     std::string RoomID;
     // The last call code received from the service; none when idle.
