@@ -69,9 +69,10 @@ std::string FindAssets() {
         fs::path dir = exe.parent_path();
         if (fs::is_directory(dir / "../share/groundscreen/assets", ec))
             return fs::weakly_canonical(dir / "../share/groundscreen/assets", ec).string();
-        // A build tree inside the source tree: walk up to the folder holding assets/.
+        // A build tree inside the source tree: walk up to the folder holding the
+        // packaged settings (the build tree has an assets/ of generated files too).
         for (int i = 0; i < 6 && !dir.empty(); ++i) {
-            if (fs::is_directory(dir / "assets", ec)) return (dir / "assets").string();
+            if (fs::is_regular_file(dir / "assets" / "HttpUrl.json", ec)) return (dir / "assets").string();
             if (dir == dir.parent_path()) break;
             dir = dir.parent_path();
         }
