@@ -1,0 +1,324 @@
+#include "vehicle/car/CarModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Transform.h"
+#include "engine/physics/WheelCollider.h"
+#include "engine/tween/Tweens.h"
+#include "engine/vehicle/VehicleAudio.h"
+#include "foundation/LifecycleEventListener.h"
+#include "foundation/TimerUtil.h"
+#include "vehicle/car/CarManager.h"
+
+namespace qorvi::Car {
+
+namespace {
+
+constexpr const char* kWindTimerFlag = "WindTimerFlag";
+
+// Angle in degrees between two triples taken as vectors.
+float Angle(const engine::Vector3& a, const engine::Vector3& b) {
+    const double denom = double(a.Magnitude()) * double(b.Magnitude());
+    if (denom < 1e-15) return 0.0f;
+    const double c = std::clamp(double(engine::Vector3::Dot(a, b)) / denom, -1.0, 1.0);
+    return static_cast<float>(std::acos(c) * 180.0 / 3.14159265358979323846);
+}
+
+}  // namespace
+
+CarModel::CarModel(engine::SceneObject* go, const CarConfigModel& config) : gameObject(go), _carConfigModel(config) {
+    if (!go) return;
+    _carResources = go->GetComponentInChildren<CarResources>(true);
+    _vehicleController = go->GetComponent<engine::VehicleController>();
+    for (engine::WheelCollider* w : go->GetComponentsInChildren<engine::WheelCollider>(true))
+        _wheels.emplace_back(w->Owner());
+    Bind();
+    InitAudio();
+    // The car object's end ends the model's work.
+    qorvi::Util::LifecycleEventListener::Get(go)->onDestroy += [life = std::weak_ptr<int>(life_), this] {
+        if (life.lock()) Forget();
+    };
+}
+
+CarModel::~CarModel() { Forget(); }
+
+void CarModel::Forget() {
+    for (const std::string& flag : _timerFlagList)
+        if (qorvi::Util::TimerUtil::HasTimer(flag)) qorvi::Util::TimerUtil::DelTimer(flag);
+    _timerFlagList.clear();
+    gameObject.Reset();
+}
+
+engine::SceneObject* CarModel::Part(const std::string& path) const {
+    engine::SceneObject* go = gameObject.Get();
+    if (!go) return nullptr;
+    engine::Transform* t = go->GetTransform()->Find(path);
+    return t ? t->Owner() : nullptr;
+}
+
+void CarModel::Bind() {
+    _steering = Part("OperationUnit/Steering");
+    _mirrorLeft = Part("OperationUnit/MirrorLeft");
+    _mirrorMiddle = Part("OperationUnit/MirrorMiddle");
+    _mirrorRight = Part("OperationUnit/MirrorRight");
+    _carSpeedNeedle = Part("OperationUnit/Dial");
+    _lightHandler = Part("OperationUnit/LightHandler");
+    if (auto* stalk = _lightHandler.Get()) {
+        _lightHandlerOriginPosition = stalk->GetTransform()->LocalPosition();
+        _lightHandlerOriginEuler = stalk->GetTransform()->LocalEulerAngles();
+    }
+    if (auto* wipers = Part("OperationUnit/WindshieldWiper")) {
+        for (engine::SceneObject* arm : wipers->Children()) {
+            _windshieldWipers.emplace_back(arm->GetTransform());
+            _windshieldWipersOriginAngle.push_back(arm->GetTransform()->LocalEulerAngles());
+        }
+    }
+    if (auto* cam = Part("Cameras/CameraTop")) _topCamera = cam->GetComponent<engine::Camera>();
+}
+
+CarStateModel& CarModel::curCarState() const { return qorvi::Manager::CarManager::Instance().GetCurCarState(); }
+
+void CarModel::InitAudio() {
+    engine::SceneObject* go = gameObject.Get();
+    if (!go) return;
+    auto* holder = engine::SceneObject::Create("AudioComponent", go->GetTransform());
+    auto add = [&] {
+        auto* s = holder->AddComponent<engine::AudioSource>();
+        s->playOnAwake = false;
+        return engine::Handle<engine::AudioSource>(s);
+    };
+    _audioSourceHorn = add();
+    _audioSourceStart = add();
+    _audioSourceRuning = add();
+    _audioSourceTurnLight = add();
+    _audioSourceSafetyBelt = add();
+    _audioWindshield = add();
+}
+
+engine::AudioSource* CarModel::Source(CarAudioType type) const {
+    switch (type) {
+        case CarAudioType::Start: return _audioSourceStart.Get();
+        case CarAudioType::Runing: return _audioSourceRuning.Get();
+        case CarAudioType::TurnLight: return _audioSourceTurnLight.Get();
+        case CarAudioType::Horn: return _audioSourceHorn.Get();
+        case CarAudioType::SafetyBelt: return _audioSourceSafetyBelt.Get();
+        case CarAudioType::Windshield: return _audioWindshield.Get();
+    }
+    return nullptr;
+}
+
+std::shared_ptr<engine::AudioClip> CarModel::Clip(CarAudioType type) const {
+    const CarResources* r = _carResources.Get();
+    if (!r) return nullptr;
+    switch (type) {
+        case CarAudioType::Start: return r->startClip;
+        case CarAudioType::Runing: return r->runingClip;
+        case CarAudioType::TurnLight: return r->turnLightClip;
+        case CarAudioType::Horn: return r->hornClip;
+        case CarAudioType::SafetyBelt: return r->safetyBeltWarnClip;
+        case CarAudioType::Windshield: return r->windshield;
+    }
+    return nullptr;
+}
+
+void CarModel::PlayCarAudio(CarAudioType type, float time, float pitch) {
+    if (!gameObject.Get() || _isSleep) return;
+    engine::AudioSource* s = Source(type);
+    if (!s) return;
+    const bool loops = type == CarAudioType::Runing || type == CarAudioType::Horn || type == CarAudioType::SafetyBelt;
+    const bool offset = type != CarAudioType::Horn && type != CarAudioType::Windshield;
+    s->SetClip(Clip(type));
+    s->loop = loops;
+    s->pitch = pitch;
+    s->Play();
+    if (offset && s->clip()) s->SetTime(s->clip()->length() * time);
+}
+
+void CarModel::StopCarAudio(CarAudioType type) {
+    if (!gameObject.Get()) return;
+    if (engine::AudioSource* s = Source(type)) s->Stop();
+}
+
+void CarModel::PlayHorn(bool isPlay) {
+    if (!gameObject.Get()) return;
+    if (isPlay) PlayCarAudio(CarAudioType::Horn, 0, 1);
+    else StopCarAudio(CarAudioType::Horn);
+}
+
+void CarModel::SetAudioPitch(float pitch) {
+    if (engine::AudioSource* s = _audioSourceRuning.Get()) s->pitch = pitch;
+}
+
+void CarModel::SetSleep(bool isSleep) {
+    _isSleep = isSleep;
+    if (!isSleep) return;
+    SetStart(false);
+    for (const std::string& flag : _timerFlagList)
+        if (qorvi::Util::TimerUtil::HasTimer(flag)) qorvi::Util::TimerUtil::DelTimer(flag);
+}
+
+void CarModel::SetStart(bool isStart) {
+    if (!gameObject.Get() || isStart) return;
+    for (CarAudioType t : {CarAudioType::Horn, CarAudioType::Start, CarAudioType::Runing, CarAudioType::TurnLight,
+                           CarAudioType::SafetyBelt})
+        StopCarAudio(t);
+}
+
+void CarModel::SetStartType(StartType startType) {
+    if (!gameObject.Get()) return;
+    switch (startType) {
+        case StartType::ACC:
+        case StartType::On: {
+            const CarStateModel& state = curCarState();
+            WindshieldWiper(state.windshieldWiperType, false);
+            if (state.isEngineStarted) {
+                PlayCarAudio(CarAudioType::Runing, 0, 1);
+            } else {
+                StopCarAudio(CarAudioType::Start);
+                StopCarAudio(CarAudioType::Runing);
+            }
+            break;
+        }
+        case StartType::Start:
+            if (!curCarState().isEngineStarted) PlayCarAudio(CarAudioType::Start, 0, 1);
+            break;
+        case StartType::None:
+            StopCarAudio(CarAudioType::Start);
+            StopCarAudio(CarAudioType::Runing);
+            StopCarAudio(CarAudioType::SafetyBelt);
+            PlayHorn(false);
+            WindshieldWiper(WindshieldWiperType::None, true);
+            break;
+    }
+}
+
+void CarModel::WindshieldWiper(WindshieldWiperType mode, bool isStartOff) {
+    if (!gameObject.Get()) return;
+    if (isStartOff) {
+        for (const auto& h : _windshieldWipers)
+            if (auto* arm = h.Get()) engine::Tweens::Kill(arm);
+        return;
+    }
+    if (mode != WindshieldWiperType::INT) {
+        if (qorvi::Util::TimerUtil::HasTimer(kWindTimerFlag)) qorvi::Util::TimerUtil::DelTimer(kWindTimerFlag);
+        auto it = std::find(_timerFlagList.begin(), _timerFlagList.end(), kWindTimerFlag);
+        if (it != _timerFlagList.end()) _timerFlagList.erase(it);
+    }
+    // The sweeps come with the windshield effect; the arms rest at their origin until then.
+    for (std::size_t i = 0; i < _windshieldWipers.size(); ++i)
+        if (auto* arm = _windshieldWipers[i].Get()) {
+            engine::Tweens::Kill(arm);
+            const engine::Vector3 o = _windshieldWipersOriginAngle[0];
+            const float maxAngle = Angle(o, {o.x, o.y, 125});
+            const float r = maxAngle > 0 ? Angle(arm->LocalEulerAngles(), o) / maxAngle : 0.0f;
+            engine::Tweens::LocalRotate(arm, o, r);
+        }
+}
+
+void CarModel::SetDial(const CarStateModel& carState) {
+    engine::SceneObject* needle = _carSpeedNeedle.Get();
+    if (!gameObject.Get() || !needle) return;
+    const float v = std::fabs(carState.curCarRawSpeed);
+    float z = 0;
+    if (v <= 40) {
+        z = -std::min(v / 40.0f * 83.0f, 83.0f);
+    } else {
+        const float r = v / (_carMaxSpeed - 40.0f) * 180.0f;
+        z = r < 0 ? -41.5f : -41.5f - std::min(r, 180.0f);
+    }
+    engine::Vector3 e = needle->GetTransform()->LocalEulerAngles();
+    e.z = z;
+    needle->GetTransform()->SetLocalEulerAngles(e);
+}
+
+void CarModel::SetSteeringAngle(float angle) {
+    engine::SceneObject* wheel = _steering.Get();
+    if (!wheel) return;
+    const engine::Vector3 e = wheel->GetTransform()->EulerAngles();
+    wheel->GetTransform()->SetEulerAngles({e.x, e.y, -angle});
+}
+
+void CarModel::SetLightHandler(const std::vector<bool>& arr) {
+    engine::SceneObject* stalk = _lightHandler.Get();
+    if (!stalk) return;
+    auto at = [&](std::size_t i) { return i < arr.size() && arr[i]; };
+    const bool low = at(4), outline = at(6), rearFog = at(8);
+    engine::Transform* t = stalk->GetTransform();
+    if (low && outline) {
+        engine::Vector3 p = _lightHandlerOriginPosition;
+        if (rearFog) p.z -= 0.003f;
+        t->SetLocalPosition(p);
+        t->SetLocalEulerAngles({25.6f, 0, -60});
+    } else if (!low && outline && !rearFog) {
+        t->SetLocalPosition(_lightHandlerOriginPosition);
+        t->SetLocalEulerAngles({25.6f, 0, -30});
+    } else if (!low && !outline && !rearFog) {
+        t->SetLocalPosition(_lightHandlerOriginPosition);
+        t->SetLocalEulerAngles(_lightHandlerOriginEuler);
+    }
+}
+
+void CarModel::SetWeatherAndDensity(WeatherType, float) {
+    // The car's weather effects are not part of this model yet.
+}
+
+engine::SceneObject* CarModel::GetCarStructType(CarStructType type) const {
+    engine::SceneObject* go = gameObject.Get();
+    if (!go) return nullptr;
+    const std::string name = refl::EnumToString(type);
+    if (name.find("Wheel") != std::string::npos) {
+        engine::SceneObject* found = nullptr;
+        for (const auto& h : _wheels)
+            if (auto* w = h.Get(); w && w->Name() == name) found = w;
+        return found;
+    }
+    if (name.find("Camera") != std::string::npos) return Part("Cameras/" + name);
+    if (type == CarStructType::BumperFront || type == CarStructType::BumperBack || type == CarStructType::CarBody)
+        return Part("Colliders/" + name);
+    return Part("OperationUnit/" + name);
+}
+
+void CarModel::SetAudioVolume(float volume) {
+    engine::VehicleController* vc = _vehicleController.Get();
+    if (!gameObject.Get() || !vc) return;
+    _curVolume = volume;
+    if (auto* audio = vc->Owner()->GetComponentInChildren<engine::VehicleAudio>(true)) {
+        audio->windMaxVolume = volume;
+        audio->impactMaxVolume = volume;
+        audio->engineVolume = volume;
+        audio->offroadVolume = volume;
+    }
+    for (CarAudioType t : {CarAudioType::Start, CarAudioType::Runing, CarAudioType::TurnLight, CarAudioType::Horn,
+                           CarAudioType::SafetyBelt, CarAudioType::Windshield})
+        if (auto* s = Source(t)) s->volume = volume;
+    _isMute = volume <= 0;
+}
+
+float CarModel::GetAudioVolume() const { return gameObject.Get() ? _curVolume : 0.0f; }
+
+void CarModel::SetCarPosAndEuler(const engine::Vector3& position, const engine::Vector3& euler, PlacementSpace space) {
+    engine::SceneObject* go = gameObject.Get();
+    if (!go) return;
+    engine::Transform* t = go->GetTransform();
+    if (space == PlacementSpace::World) {
+        t->SetPosition(position);
+        t->SetEulerAngles(euler);
+    } else if (space == PlacementSpace::Self) {
+        t->SetLocalPosition(position);
+        t->SetLocalEulerAngles(euler);
+    }
+    _cameraOriginEuler = t->EulerAngles() + engine::Vector3{90, 0, 0};
+    if (auto* cam = _topCamera.Get()) {
+        engine::Transform* ct = cam->GetTransform();
+        const engine::Vector3 p = t->Position();
+        ct->SetPosition({p.x, ct->Position().y, p.z});
+    }
+}
+
+void CarModel::SetTopViewSize(float size) {
+    if (!gameObject.Get()) return;
+    if (auto* cam = _topCamera.Get()) cam->orthographicSize = 2 * size;
+}
+
+}  // namespace qorvi::Car

@@ -1,0 +1,115 @@
+#pragma once
+// The visible and audible side of the drivable car: speed needle, steering
+// wheel, light stalk, the six car sounds, volume, placement, the top-view
+// camera and the car's parts by CarStructType. CarControl makes one per car
+// and calls it on every state change; the model reads the state back through
+// CarManager. Every operation does nothing once the car object is gone.
+//
+// Parts are found below the car object: "OperationUnit/<name>" for the
+// operation parts (steering wheel "Steering", needle "Dial", light stalk
+// "LightHandler", wiper arms: the children of "WindshieldWiper"),
+// "Cameras/<name>", "Colliders/<name>" and the wheel colliders' objects.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Handle.h"
+#include "engine/core/SceneObject.h"
+#include "engine/math/Vector3.h"
+#include "engine/render/Camera.h"
+#include "engine/vehicle/VehicleController.h"
+#include "vehicle/car/CarAudioType.h"
+#include "vehicle/car/CarConfigModel.h"
+#include "vehicle/car/CarMirrorsType.h"
+#include "vehicle/car/CarResources.h"
+#include "vehicle/car/CarStateModel.h"
+#include "vehicle/car/CarStructType.h"
+#include "vehicle/car/LightsType.h"
+#include "vehicle/car/StartType.h"
+#include "vehicle/car/TurnLightType.h"
+#include "vehicle/car/WeatherType.h"
+#include "vehicle/car/WindshieldWiperType.h"
+
+namespace qorvi::Car {
+
+enum class PlacementSpace { World = 0, Self = 1 };
+
+class CarModel {
+public:
+    CarModel(engine::SceneObject* gameObject, const CarConfigModel& carConfigModel);
+    ~CarModel();
+    CarModel(const CarModel&) = delete;
+    CarModel& operator=(const CarModel&) = delete;
+
+    // CarManager's current state.
+    CarStateModel& curCarState() const;
+
+    void InitAudio();
+    void SetSleep(bool isSleep);
+    void SetStart(bool isStart);
+    void SetStartType(StartType startType);
+    void PlayCarAudio(CarAudioType carAudioType, float time, float pitch);
+    void StopCarAudio(CarAudioType carAudioType);
+    void PlayHorn(bool isPlay);
+    void SetAudioPitch(float pitch);
+    void WindshieldWiper(WindshieldWiperType windshieldWiper, bool isStartOff);
+    void SetDial(const CarStateModel& carState);
+    void SetSteeringAngle(float angle);
+    void SetLightHandler(const std::vector<bool>& operationLightArr);
+    void SetWeatherAndDensity(WeatherType weatherType, float density);
+    engine::SceneObject* GetCarStructType(CarStructType carStructType) const;
+    void SetAudioVolume(float volume);
+    float GetAudioVolume() const;
+    void SetCarPosAndEuler(const engine::Vector3& position, const engine::Vector3& eulerRotation,
+                           PlacementSpace space);
+    void SetTopViewSize(float size);
+
+    // Hooks without a visible effect.
+    void SetCarSelfCheck(bool) {}
+    void SetLightIsOn(LightsType, bool) {}
+    void SetSafetyBelt(bool) {}
+    void SetMileage(float) {}
+    void SetOil(float) {}
+    void SetMirrorLeftAngle(CarMirrorsType, const engine::Vector2&) {}
+    void SetTurnLightType(TurnLightType, bool) {}
+    void SetCarSeatValue(float) {}
+
+    void SetCarMaxSpeed(float kmh) { _carMaxSpeed = kmh; }
+    const CarConfigModel& ConfigModel() const { return _carConfigModel; }
+    engine::AudioSource* Source(CarAudioType type) const;
+    bool IsSleep() const { return _isSleep; }
+    bool IsMute() const { return _isMute; }
+    engine::SceneObject* GameObject() const { return gameObject.Get(); }
+    const engine::Vector3& CameraOriginEuler() const { return _cameraOriginEuler; }
+
+private:
+    void Bind();
+    void Forget();
+    engine::SceneObject* Part(const std::string& path) const;
+    std::shared_ptr<engine::AudioClip> Clip(CarAudioType type) const;
+
+    engine::Handle<engine::SceneObject> gameObject;
+    engine::Handle<CarResources> _carResources;
+    CarConfigModel _carConfigModel;
+    engine::Handle<engine::SceneObject> _steering, _mirrorLeft, _mirrorMiddle, _mirrorRight, _carSpeedNeedle,
+        _lightHandler;
+    std::vector<engine::Handle<engine::SceneObject>> _wheels;
+    std::vector<engine::Handle<engine::Transform>> _windshieldWipers;
+    bool _isMute = false;
+    engine::Handle<engine::Camera> _topCamera;
+    engine::Handle<engine::AudioSource> _audioSourceStart, _audioSourceRuning, _audioSourceTurnLight, _audioSourceHorn,
+        _audioSourceSafetyBelt, _audioWindshield;
+    std::vector<std::string> _timerFlagList;
+    engine::Handle<engine::VehicleController> _vehicleController;
+    engine::Vector3 _cameraOriginEuler{90, 180, -90};
+    engine::Vector3 _lightHandlerOriginPosition, _lightHandlerOriginEuler;
+    std::vector<engine::Vector3> _windshieldWipersOriginAngle;
+    float _curVolume = 1;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);  // lets late callbacks see the model is gone
+    float _carMaxSpeed = 220;
+    bool _isSleep = false;
+};
+
+}  // namespace qorvi::Car
