@@ -8,6 +8,7 @@
 
 #include "engine/app/Log.h"
 #include "engine/app/Settings.h"
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/JsonMath.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Resources.h"
@@ -23,10 +24,17 @@
 #include "engine/render/Shader.h"
 #include "foundation/DateTime.h"
 #include "foundation/JsonHelper.h"
+#include "livemap/AreaListConfig.h"
+#include "livemap/CameraControl.h"
 #include "livemap/LineData.h"
+#include "livemap/Look2.h"
+#include "livemap/LookAtCamera.h"
+#include "livemap/ModelConfig.h"
 #include "livemap/PQScribe.h"
 #include "livemap/RobotGenerateMapData.h"
 #include "livemap/SlopedBoxGenerator.h"
+#include "livemap/SlopedHeight.h"
+#include "livemap/TheThirdPersonCamera.h"
 #include "net/AllState.h"
 #include "net/DeviceConfigJsonClass.h"
 #include "net/HttpRquest.h"
@@ -105,6 +113,18 @@ void Draw(engine::LineRenderer* line, const std::vector<Vector3>& vec, std::init
 
 std::string RobotGenerateMap::ContentDeliveryBase() {
     return engine::Settings::Main().GetString(kContentDeliveryBaseSetting, kDefaultContentDeliveryBase);
+}
+
+void RobotGenerateMap::RegisterComponentTypes() {
+    engine::ComponentTypes::Register<AreaListConfig>("AreaListConfig");
+    engine::ComponentTypes::Register<ModelConfig>("ModelConfig");
+    engine::ComponentTypes::Register<SlopedBoxGenerator>("SlopedBoxGenerator");
+    engine::ComponentTypes::Register<PQScribe>("PQScribe");
+    engine::ComponentTypes::Register<SlopedHeight>("SlopedHeight");
+    engine::ComponentTypes::Register<CameraControl>("CameraControl");
+    engine::ComponentTypes::Register<TheThirdPersonCamera>("TheThirdPersonCamera");
+    engine::ComponentTypes::Register<Look2>("Look2");
+    engine::ComponentTypes::Register<LookAtCamera>("LookAtCamera");
 }
 
 void RobotGenerateMap::RegisterLayers() {

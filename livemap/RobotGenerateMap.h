@@ -86,6 +86,10 @@ public:
     static void RegisterLayers();
     // The content-delivery base from the settings.
     static std::string ContentDeliveryBase();
+    // Names the map's components for scene descriptions, templates and
+    // packages (area placement, ramp, touch camera, chase camera, labels);
+    // call once at start-up.
+    static void RegisterComponentTypes();
 
 private:
     static void SideDashes(engine::SceneObject* parent, const engine::Vector3& from, const engine::Vector3& to,

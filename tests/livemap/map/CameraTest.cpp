@@ -4,6 +4,11 @@
 #include "engine/math/Mathf.h"
 #include "foundation/JsonHelper.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiComponentTypes.h"
 #include "foundation/DateTime.h"
 #include "livemap/CameraControl.h"
 #include "livemap/Look2.h"
@@ -363,4 +368,39 @@ TEST_F(CameraTest, ChaseCameraAndLabelScale) {
     EXPECT_FLOAT_EQ(Look2::ScaleFor(100), 0.2f);
     EXPECT_FLOAT_EQ(Look2::ScaleFor(1000), 0.3f);
     EXPECT_FLOAT_EQ(Look2::ScaleFor(62.5f), 0.12f);
+}
+
+TEST_F(CameraTest, TouchesOverThePanelsAreTheirs) {
+    engine::ui::RegisterComponentTypes();
+    SceneObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    SceneObject* canvas = SceneObject::Create("UiCanvas");
+    canvas->AddComponent<engine::Canvas>();
+    SceneObject* cover = SceneObject::Create("cover", canvas->GetTransform());
+    auto* image = cover->AddComponent<engine::Image>();
+    image->rectTransform()->SetAnchorMin({0, 0});
+    image->rectTransform()->SetAnchorMax({1, 1});
+    image->rectTransform()->SetSizeDelta({0, 0});
+    Place(45, 20);
+    loop.Step(kDt);
+    const Vector3 before = cam->Position();
+    Input::TouchDown(0, {100, 100});
+    loop.Step(kDt);
+    Input::TouchMove(0, {160, 120});
+    loop.Step(kDt);
+    Input::TouchUp(0, {160, 120});
+    loop.Step(kDt);
+    loop.Step(kDt);
+    ExpectNear(cam->Position(), before);
+    EXPECT_EQ(LastEvent(), "");
+    // The same gesture off the panels orbits.
+    cover->SetActive(false);
+    Input::TouchDown(0, {100, 100});
+    loop.Step(kDt);
+    Input::TouchMove(0, {160, 120});
+    loop.Step(kDt);
+    Input::TouchUp(0, {160, 120});
+    loop.Step(kDt);
+    loop.Step(kDt);
+    EXPECT_GT(Vector3::Distance(cam->Position(), before), 0.1f);
+    EXPECT_EQ(LastEvent(), "Robot_Rotate");
 }

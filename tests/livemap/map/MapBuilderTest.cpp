@@ -8,6 +8,9 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
+#include "engine/core/Prefab.h"
+#include "livemap/AreaListConfig.h"
+#include "livemap/ModelConfig.h"
 #include "MapFixture.h"
 #include "net/ServerAPI.h"
 
@@ -400,4 +403,31 @@ TEST_F(SchoolDataTest, FileReplacesTheTableOnlyOnceATableIsInForce) {
             EXPECT_EQ(r.query.find(' '), std::string::npos);
         }
     EXPECT_TRUE(asked);
+}
+
+TEST_F(MapTest, PackageAreaComponentsReadTheirValues) {
+    RobotGenerateMap::RegisterComponentTypes();
+    const nlohmann::json description = {
+        {"name", "scene"},
+        {"transform", {{"position", {5, 6, 7}}}},
+        {"components",
+         {{{"type", "AreaListConfig"},
+           {"fields",
+            {{"areaList",
+              {{{"areaName", "A"}, {"areaID", 3}, {"modelName", "Model"}, {"RotX", 60}, {"MaxDis", 150}}}}}}}}},
+        {"children",
+         {{{"name", "Model"},
+           {"transform", {{"position", {1, 1, 1}}}},
+           {"components", {{{"type", "ModelConfig"}, {"fields", {{"Hight", 2.5}, {"MoveX", 80}}}}}}}}}};
+    SceneObject* root = engine::Prefab::Build(description);
+    ASSERT_NE(root, nullptr);
+    auto* list = AreaListConfig::ins.Get();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->areaList.size(), 1u);
+    EXPECT_EQ(list->areaList[0].areaID, 3);
+    EXPECT_FLOAT_EQ(list->areaList[0].RotX, 60);
+    EXPECT_FLOAT_EQ(ModelConfig::ins.Get()->MoveX, 80);
+    loop.Step(0.1f);
+    ExpectNear(root->GetTransform()->Position(), {0, 0, 0});
+    ExpectNear(root->GetTransform()->Find("Model")->Position(), {0, 2.5f, 0});
 }
