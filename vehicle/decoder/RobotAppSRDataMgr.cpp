@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/app/Log.h"
 #include "engine/core/FieldIo.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Time.h"
@@ -12,6 +13,7 @@
 #include "foundation/PlatformUtil.h"
 #include "foundation/ReflectJson.h"
 #include "foundation/RobotCommonHelper.h"
+#include "vehicle/car/CarManager.h"
 #include "vehicle/car/CarStateChangeType.h"
 #include "vehicle/decoder/CarStateConfig.h"
 #include "vehicle/decoder/RobotCarStateChangeType.h"
@@ -345,6 +347,18 @@ std::optional<RobotAppSRDataMgr::CarStateValue> RobotAppSRDataMgr::GetCurCarStat
         return CarStateValue(PlatformUtil::IsEditor() ? std::string("1") : d._TurnLightRight);
     if (name == "turnLightLeft") return CarStateValue(PlatformUtil::IsEditor() ? std::string("1") : d._TurnLightLeft);
     return std::nullopt;
+}
+
+void RobotAppSRDataMgr::UpdateCarStateVal(float val, RobotCarStateChangeType changeType) {
+    if (changeType == RobotCarStateChangeType::FootbrakeChangeEvent) {
+        const bool on = std::isfinite(val) && std::trunc(val) >= 1;
+        engine::Log::Error(std::string(on ? "调用开启刹车" : "调用解除刹车") + RobotCommonHelper::GetCurrTime());
+    }
+    try {
+        qorvi::Manager::CarManager::Instance().UpdateCarState(_carInputModel);
+    } catch (const std::exception&) {
+        engine::Log::Error("车辆数据刷新 报错");
+    }
 }
 
 void RobotAppSRDataMgr::Init() {

@@ -18,6 +18,7 @@
 #include "foundation/LogType.h"
 #include "foundation/PersistentSingleton.h"
 #include "vehicle/car/CarInputModel.h"
+#include "vehicle/decoder/RobotCarStateChangeType.h"
 #include "vehicle/decoder/RobotSRDataModel.h"
 
 class RobotAppSRDataMgr : public PersistentSingleton<RobotAppSRDataMgr> {
@@ -32,6 +33,10 @@ public:
     // One current value by name, or nothing for an unknown name; the integer 0
     // for every name before the first frame.
     std::optional<CarStateValue> GetCurCarStateByVariableName(std::string_view variableName) const;
+
+    // Hands a copy of the input record to the car manager; a foot-brake change
+    // is logged first as a brake call.
+    void UpdateCarStateVal(float val, RobotCarStateChangeType changeType);
 
     // Loads the sample input "TextAssetLocalBak/carInputJsonSample". The first
     // call is the singleton's creation hook and loads nothing.

@@ -352,3 +352,17 @@ TEST_F(DecoderTest, DoorOpenWhileMovingIsReportedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DecoderTest, HandOverLogsBrakeCallsAndNeedsACar) {
+    engine::LogCapture log;
+    mgr->UpdateCarStateVal(1.0f, RobotCarStateChangeType::FootbrakeChangeEvent);
+    mgr->UpdateCarStateVal(0.5f, RobotCarStateChangeType::FootbrakeChangeEvent);
+    mgr->UpdateCarStateVal(1.0f, RobotCarStateChangeType::ThrottleChangeEvent);
+    EXPECT_EQ(log.Count("调用开启刹车"), 1u);
+    EXPECT_EQ(log.Count("调用解除刹车"), 1u);
+    EXPECT_EQ(log.Count("车辆未初始化"), 3u);  // no car: the manager refuses each hand-over
+}
+
+}  // namespace
