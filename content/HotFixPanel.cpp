@@ -1,0 +1,48 @@
+#include "content/HotFixPanel.h"
+
+#include "content/HotPatchManager.h"
+#include "content/ResMgr.h"
+#include "engine/app/Application.h"
+#include "foundation/RobotCommonLog.h"
+
+namespace Assets::Scripts::UI {
+
+HotPatchManager& HotFixPanel::P() { return patcher ? *patcher : HotPatchManager::Instance(); }
+
+void HotFixPanel::Answer(bool hot) {
+    if (hot) StartDownLoad();
+    else StartRoutine(OnFinish());
+}
+
+void HotFixPanel::CheckVersion() {
+    RobotCommonLog::Trace(cClassName, LogType::Log, "资源检查中...");
+    AnewDownload();
+}
+
+void HotFixPanel::AnewDownload() {
+    P().SetRoutineHost(this);
+    P().CheckVersion([self = engine::Weak(this)](bool hot) {
+        if (auto* s = self.Get()) s->Answer(hot);
+    });
+}
+
+void HotFixPanel::StartDownLoad() {
+    RobotCommonLog::Trace(cClassName, LogType::Log, "下载中...");
+    P().SetRoutineHost(this);
+    P().StartDownLoadAB([self = engine::Weak(this)] {
+        if (auto* s = self.Get()) s->StartOnFinish();
+    });
+}
+
+void HotFixPanel::OnClickCancleDownLoad() { engine::Application::Quit(); }
+
+void HotFixPanel::StartOnFinish() { StartRoutine(OnFinish()); }
+
+engine::Routine HotFixPanel::OnFinish() { co_await ResInit(); }
+
+engine::Routine HotFixPanel::ResInit() {
+    co_await ResMgr::Instance().InitAsync();
+    resInitDone = true;
+}
+
+}  // namespace Assets::Scripts::UI
