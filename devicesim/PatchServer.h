@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devicesim/Server.h"
@@ -18,6 +19,9 @@
 namespace devicesim {
 
 struct PatchFileSpec {
+    PatchFileSpec(std::string n, std::string b, std::string p = "Android,IOS,Windows", float kb = 0,
+                  std::string url = {})
+        : name(std::move(n)), bytes(std::move(b)), platform(std::move(p)), sizeKb(kb), urlName(std::move(url)) {}
     std::string name;
     std::string bytes;
     std::string platform = "Android,IOS,Windows";
