@@ -200,20 +200,83 @@ void CarModel::WindshieldWiper(WindshieldWiperType mode, bool isStartOff) {
             if (auto* arm = h.Get()) engine::Tweens::Kill(arm);
         return;
     }
+    if (_windshieldWipers.empty() || !_windshieldWipers[0].Get()) return;
+    const engine::Vector3 o = _windshieldWipersOriginAngle[0];
+    const engine::Vector3 t{o.x, o.y, 125};
+    const float maxAngle = Angle(o, t);
+    const float curAngle = Angle(_windshieldWipers[0].Get()->LocalEulerAngles(), o);
+    const float r = maxAngle > 0 ? curAngle / maxAngle : 0.0f;
     if (mode != WindshieldWiperType::INT) {
         if (qorvi::Util::TimerUtil::HasTimer(kWindTimerFlag)) qorvi::Util::TimerUtil::DelTimer(kWindTimerFlag);
         auto it = std::find(_timerFlagList.begin(), _timerFlagList.end(), kWindTimerFlag);
         if (it != _timerFlagList.end()) _timerFlagList.erase(it);
     }
-    // The sweeps come with the windshield effect; the arms rest at their origin until then.
-    for (std::size_t i = 0; i < _windshieldWipers.size(); ++i)
-        if (auto* arm = _windshieldWipers[i].Get()) {
-            engine::Tweens::Kill(arm);
-            const engine::Vector3 o = _windshieldWipersOriginAngle[0];
-            const float maxAngle = Angle(o, {o.x, o.y, 125});
-            const float r = maxAngle > 0 ? Angle(arm->LocalEulerAngles(), o) / maxAngle : 0.0f;
-            engine::Tweens::LocalRotate(arm, o, r);
+    const std::weak_ptr<int> life = life_;
+    for (const auto& h : _windshieldWipers) {
+        engine::Transform* arm = h.Get();
+        if (!arm) continue;
+        engine::Tweens::Kill(arm);
+        PlayCarAudio(CarAudioType::Windshield, 0, mode == WindshieldWiperType::High ? 2.0f : 1.0f);
+        float back = r;
+        std::function<void()> then;
+        const auto stopSound = [this] { StopCarAudio(CarAudioType::Windshield); };
+        switch (mode) {
+            case WindshieldWiperType::None: then = stopSound; break;
+            case WindshieldWiperType::Low:
+                then = [=, this] { stopSound(); Sweep(arm, o, t, 1.0f, -1, true, {}); };
+                break;
+            case WindshieldWiperType::High:
+                back = r * 0.5f;
+                then = [=, this] { stopSound(); Sweep(arm, o, t, 0.5f, -1, true, {}); };
+                break;
+            case WindshieldWiperType::WiperRaise:
+                then = [=, this] {
+                    stopSound();
+                    Sweep(arm, o, t, 1.0f, 4, true, [life, this] {
+                        if (life.lock()) WindshieldWiper(curCarState().windshieldWiperType, false);
+                    });
+                };
+                break;
+            case WindshieldWiperType::MIST:
+                then = [=, this] { stopSound(); Sweep(arm, o, t, 1.0f, 2, true, {}); };
+                break;
+            case WindshieldWiperType::INT:
+                back = 1 - r;
+                then = [=, this] {
+                    Sweep(arm, o, t, 1.0f, 2, false, [=, this] {
+                        if (!life.lock()) return;
+                        _timerFlagList.push_back(kWindTimerFlag);
+                        qorvi::Util::TimerUtil::AddTimer(15, kWindTimerFlag, true, true)->OnCompleted([=, this] {
+                            if (!life.lock() || !h.Get()) return;
+                            engine::Tweens::Kill(arm);
+                            PlayCarAudio(CarAudioType::Windshield, 0, 1);
+                            engine::Tweens::LocalRotate(arm, o, back, engine::RotateMode::FastBeyond)
+                                .OnComplete([=, this] {
+                                    if (!life.lock()) return;
+                                    StopCarAudio(CarAudioType::Windshield);
+                                    Sweep(arm, o, t, 1.0f, 2, true, {});
+                                });
+                        });
+                    });
+                };
+                break;
         }
+        engine::Tweens::LocalRotate(arm, o, back, engine::RotateMode::FastBeyond).OnComplete([life, then] {
+            if (life.lock() && then) then();
+        });
+    }
+}
+
+void CarModel::Sweep(engine::Transform* arm, const engine::Vector3& o, const engine::Vector3& t, float passTime,
+                     int passes, bool sound, std::function<void()> done, int pass) {
+    const std::weak_ptr<int> life = life_;
+    engine::Tweens::LocalRotate(arm, pass % 2 == 0 ? t : o, passTime, engine::RotateMode::FastBeyond)
+        .OnComplete([=, this] {
+            if (!life.lock()) return;
+            if (sound) PlayCarAudio(CarAudioType::Windshield, 0, 1);
+            if (passes < 0 || pass + 1 < passes) Sweep(arm, o, t, passTime, passes, sound, done, pass + 1);
+            else if (done) done();
+        });
 }
 
 void CarModel::SetDial(const CarStateModel& carState) {

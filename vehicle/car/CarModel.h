@@ -5,6 +5,10 @@
 // and calls it on every state change; the model reads the state back through
 // CarManager. Every operation does nothing once the car object is gone.
 //
+// The wiper arms sweep by tweens of their local rotation between the rest
+// angles and 125 degrees; the windshield effect that follows them is not
+// wired to these sweeps yet.
+//
 // Parts are found below the car object: "OperationUnit/<name>" for the
 // operation parts (steering wheel "Steering", needle "Dial", light stalk
 // "LightHandler", wiper arms: the children of "WindshieldWiper"),
@@ -89,6 +93,10 @@ private:
     void Forget();
     engine::SceneObject* Part(const std::string& path) const;
     std::shared_ptr<engine::AudioClip> Clip(CarAudioType type) const;
+    // Passes of a sweep: out to t, back to o, ...; passes < 0: endless. The
+    // wiper sound plays after each pass when `sound`; `done` after the last.
+    void Sweep(engine::Transform* arm, const engine::Vector3& o, const engine::Vector3& t, float passTime, int passes,
+               bool sound, std::function<void()> done, int pass = 0);
 
     engine::Handle<engine::SceneObject> gameObject;
     engine::Handle<CarResources> _carResources;
