@@ -1,5 +1,7 @@
 #include "livemap/PQScribe.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -7,8 +9,10 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Primitive.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/math/Mathf.h"
 #include "engine/render/LineRenderer.h"
 #include "livemap/RobotGenerateMap.h"
+#include "livemap/SlopedBoxGenerator.h"
 #include "livemap/SlopedHeight.h"
 
 using engine::Vector3;
@@ -27,10 +31,17 @@ const Vector3& At(const std::vector<Vector3>& v, std::size_t i) {
 void PQScribe::SlopedHeight(const std::vector<Vector3>& points, engine::SceneObject* obj) {
     ver = points;
     lineTrajectory = obj;
+    // Dropped from above the crest: a marker that starts inside the ramp is
+    // pushed out of it and measures the wrong height.
+    float dropHeight = 3;
+    if (const auto* ramp = GetComponent<SlopedBoxGenerator>()) {
+        const float crest = std::tan(ramp->slopeAngle * engine::Mathf::Deg2Rad) * ramp->width_ / 2;
+        dropHeight = std::max(dropHeight, GetTransform()->Position().y + crest + 0.5f);
+    }
     for (std::size_t i = 0; i < ver.size(); ++i) {
         engine::SceneObject* sphere = engine::CreatePrimitive(engine::PrimitiveType::Sphere);
         sphere->SetName(std::to_string(i));
-        sphere->GetTransform()->SetPosition(Vector3(ver[i].x, 3, ver[i].z));
+        sphere->GetTransform()->SetPosition(Vector3(ver[i].x, dropHeight, ver[i].z));
         sphere->GetTransform()->SetLocalScale(Vector3(0.2f, 0.2f, 0.2f));
         auto* marker = sphere->AddComponent<::SlopedHeight>();
         marker->ver = ver[i];

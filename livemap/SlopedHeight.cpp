@@ -1,11 +1,14 @@
 #include "livemap/SlopedHeight.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/tween/Tweens.h"
 #include "livemap/PQScribe.h"
 
@@ -27,5 +30,17 @@ void SlopedHeight::OnCollisionEnter(const engine::Collision& collision) {
     if (ec != std::errc() || end != name.data() + name.size() || index < 0 ||
         index >= static_cast<int>(owner->ver.size()))
         return;
-    owner->ver[index] = engine::Vector3(ver.x, GetTransform()->Position().y, ver.z);
+    // Where the marker's centre stood at the touch: a fast drop may have
+    // carried it into the ramp before the contact was seen.
+    float height = GetTransform()->Position().y;
+    if (const auto* sphere = GetComponent<engine::SphereCollider>()) {
+        const engine::Vector3 scale = GetTransform()->LossyScale();
+        const float radius = sphere->radius * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+        for (const engine::ContactPoint& c : collision.contacts)
+            if (c.otherCollider.Get() == other && c.normal.y > 0.1f) {
+                height = c.point.y + c.normal.y * radius;
+                break;
+            }
+    }
+    owner->ver[index] = engine::Vector3(ver.x, height, ver.z);
 }

@@ -122,7 +122,8 @@ TEST_F(RampTest, MarkersLandOnTheSurfaceAndLinesFollowTwoSecondsLater) {
     ASSERT_EQ(markers.size(), course.size());
     for (auto* m : markers) {
         const int i = std::stoi(m->Name());
-        ExpectNear(m->GetTransform()->Position(), {course[i].x, 3, course[i].z});
+        // Above the crest (0.1 + 3.154), which is higher than the usual 3.
+        ExpectNear(m->GetTransform()->Position(), {course[i].x, 0.1f + kTop + 0.5f, course[i].z}, 1e-3f);
         ExpectNear(m->GetTransform()->LocalScale(), {0.2f, 0.2f, 0.2f});
         EXPECT_FLOAT_EQ(m->GetComponent<engine::Rigidbody>()->drag, 20);
     }
@@ -132,7 +133,7 @@ TEST_F(RampTest, MarkersLandOnTheSurfaceAndLinesFollowTwoSecondsLater) {
     EXPECT_TRUE(RampLines(ramp).empty());
     // Every course point lies on the ramp here: each marker stops on the surface.
     for (std::size_t i = 0; i < course.size(); ++i)
-        EXPECT_NEAR(scribe->ver[i].y, Surface(course[i].z) + 0.1f, 0.06f) << "point " << i;
+        EXPECT_NEAR(scribe->ver[i].y, Surface(course[i].z) + 0.1f, 0.02f) << "point " << i;
 
     loop.StepFor(0.2, 1.0f / 30.0f);
     loop.Step(1.0f / 30.0f);
@@ -186,4 +187,14 @@ TEST_F(RampTest, ShortTableFailsThePlace) {
     EXPECT_EQ(RobotGenerateMap::common.Get()->FindDescendant("pdddtchqb"), nullptr);
     EXPECT_TRUE(Markers().empty());
     EXPECT_NE(RobotGenerateMap::common.Get()->FindDescendant("qxxs_02"), nullptr);
+}
+
+TEST_F(RampTest, MarkerStartingInsideTheCrestStillMeasuresTheSurface) {
+    auto course = HillCourse();
+    course[8] = {2, 0, 19};   // the surface there is above the markers' start height
+    SceneObject* ramp = BuildRamp(course);
+    ASSERT_NE(ramp, nullptr);
+    auto* scribe = ramp->GetComponent<PQScribe>();
+    loop.StepFor(1.9, 1.0f / 30.0f);
+    EXPECT_NEAR(scribe->ver[8].y, Surface(19) + 0.1f, 0.02f);
 }
