@@ -64,6 +64,9 @@ std::string ServiceScenario::RosterFrame() const {
 }
 
 void ServiceScenario::OnStart(Server& server) {
+    // {"resources": {"description": "assets/school/school.json", "packages": "<build>/assets/school/packages"}}
+    if (auto r = Config().find("resources"); r != Config().end() && r->is_object())
+        resources_ = ResourceService::Install(server, *r);
     auto it = Config().find("http");
     if (it == Config().end() || !it->is_array()) return;
     for (const auto& endpoint : *it) {

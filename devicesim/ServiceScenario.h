@@ -15,10 +15,12 @@
 //   "http":     [{"method","path","reply": JSON (any), "status": 200}]
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "devicesim/ResourceService.h"
 #include "devicesim/Scenario.h"
 #include "protocol/SmartDeviceType.h"
 
@@ -67,6 +69,7 @@ private:
     std::mutex mutex_;
     std::size_t nextCue_ = 0;
     std::int64_t samplesSent_ = 0;
+    std::unique_ptr<ResourceService> resources_;  // the school's packages, when the scenario names them
 };
 
 }  // namespace devicesim
