@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 
+#include "engine/app/Log.h"
+#include "engine/app/Preferences.h"
+#include "engine/app/Settings.h"
 #include "engine/core/Transform.h"
+#include "engine/http/HttpClient.h"
+#include "engine/http/UrlEncode.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/tween/Tweens.h"
 #include "engine/vehicle/VehicleAudio.h"
 #include "foundation/LifecycleEventListener.h"
+#include "foundation/ReflectJson.h"
+#include "foundation/TimeUtil.h"
 #include "foundation/TimerUtil.h"
 #include "vehicle/car/CarManager.h"
 
@@ -16,6 +26,36 @@ namespace qorvi::Car {
 namespace {
 
 constexpr const char* kWindTimerFlag = "WindTimerFlag";
+constexpr const char* kTemperatureDateKey = "carTemperature";
+
+std::function<std::string()>& TodaySource() {
+    static std::function<std::string()> source;
+    return source;
+}
+
+std::string Today() {
+    if (TodaySource()) return TodaySource()();
+    return qorvi::Util::TimeUtil::GetCurrentTime("yyyy-MM-dd");
+}
+
+// A number that is the whole text (blanks around allowed).
+std::optional<float> NumberText(const std::string& text) {
+    char* end = nullptr;
+    const float v = std::strtof(text.c_str(), &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (text.empty() || end == text.c_str() || *end || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// "yyyy-MM-dd" from a date or date-time text that begins with one.
+std::optional<std::string> DatePart(const std::string& text) {
+    int y = 0, m = 0, d = 0;
+    if (text.size() < 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3) return std::nullopt;
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return std::string(buf);
+}
 
 // Angle in degrees between two triples taken as vectors.
 float Angle(const engine::Vector3& a, const engine::Vector3& b) {
@@ -376,6 +416,51 @@ void CarModel::SetCarPosAndEuler(const engine::Vector3& position, const engine::
         engine::Transform* ct = cam->GetTransform();
         const engine::Vector3 p = t->Position();
         ct->SetPosition({p.x, ct->Position().y, p.z});
+    }
+}
+
+void CarModel::SetTodaySource(std::function<std::string()> today) { TodaySource() = std::move(today); }
+
+void CarModel::ShowTemperature() {
+    if (engine::Preferences::GetString(kTemperatureDateKey) == Today()) return;
+    engine::Settings& settings = engine::Settings::Main();
+    settings.MarkSecret(kWeatherKeySetting);
+    std::string base = settings.GetString(kWeatherUrlSetting);
+    const std::string key = settings.GetString(kWeatherKeySetting);
+    if (base.empty() || key.empty()) {
+        engine::Log::Info("weather service not configured");
+        return;
+    }
+    if (base.find("://") == std::string::npos) base = "https://" + base;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    const std::string address = base + "/s6/weather/now";
+    engine::HttpRequest request = engine::HttpRequest::Get(address + "?location=auto_ip&key=" + engine::UrlEncode(key));
+    request.owner = std::weak_ptr<const void>(life_);
+    const std::weak_ptr<int> life = life_;
+    engine::HttpClient::Shared().Send(std::move(request), [life, this, address](const engine::HttpResult& r) {
+        if (life.lock()) OnWeatherReply(address, r.status, r.ok, r.body);
+    });
+}
+
+void CarModel::OnWeatherReply(const std::string& address, int status, bool ok, const std::string& body) {
+    if (!ok) {
+        engine::Log::Warning("weather request failed: " + address + " status " + std::to_string(status));
+        return;
+    }
+    engine::Log::Info(address + "    " + body);
+    try {
+        const refl::Json j = refl::Json::parse(body);
+        const refl::Json& entry = j.at("HeWeather6").at(0);
+        const refl::Json& tmp = entry.at("now").at("tmp");
+        const refl::Json& loc = entry.at("update").at("loc");
+        std::optional<float> temperature =
+            tmp.is_number() ? std::optional<float>(tmp.get<float>()) : tmp.is_string() ? NumberText(tmp.get<std::string>()) : std::nullopt;
+        const std::optional<std::string> date = loc.is_string() ? DatePart(loc.get<std::string>()) : std::nullopt;
+        if (!temperature || !date) throw std::invalid_argument("no numeric temperature or update date");
+        _carConfigModel.carInfo.temperature = *temperature;
+        engine::Preferences::SetString(kTemperatureDateKey, *date);
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string("weather reply not usable: ") + e.what());
     }
 }
 

@@ -70,6 +70,19 @@ public:
                            PlacementSpace space);
     void SetTopViewSize(float size);
 
+    // The outside temperature, asked at most once a day: when the stored date
+    // "carTemperature" is not today, GETs "<base>/s6/weather/now?location=auto_ip&key=<key>"
+    // from the settings "weatherServiceUrl" (https unless it names a scheme)
+    // and "weatherServiceKey" (a secret). Either empty: one log line
+    // "weather service not configured" and no request. A reply without a
+    // numeric "HeWeather6"[0]."now"."tmp" or a date at ..."update"."loc" is a
+    // failure and changes nothing.
+    void ShowTemperature();
+    static inline const std::string kWeatherUrlSetting = "weatherServiceUrl";
+    static inline const std::string kWeatherKeySetting = "weatherServiceKey";
+    // Today as "yyyy-MM-dd"; the local date unless a test sets another source.
+    static void SetTodaySource(std::function<std::string()> today);
+
     // Hooks without a visible effect.
     void SetCarSelfCheck(bool) {}
     void SetLightIsOn(LightsType, bool) {}
@@ -95,6 +108,7 @@ private:
     std::shared_ptr<engine::AudioClip> Clip(CarAudioType type) const;
     // Passes of a sweep: out to t, back to o, ...; passes < 0: endless. The
     // wiper sound plays after each pass when `sound`; `done` after the last.
+    void OnWeatherReply(const std::string& address, int status, bool ok, const std::string& body);
     void Sweep(engine::Transform* arm, const engine::Vector3& o, const engine::Vector3& t, float passTime, int passes,
                bool sound, std::function<void()> done, int pass = 0);
 
