@@ -76,7 +76,11 @@ TEST_F(RampTest, BuiltInTableGivesTheRampBody) {
     ExpectNear(mesh->uv()[0], {0, 0, 0});
     // The top faces up, the sides outwards.
     EXPECT_GT(mesh->normals()[2].y, 0.5f);
-    EXPECT_EQ(ramp->GetComponent<engine::MeshRenderer>()->sharedMaterial()->name, "PQ_Mat");
+    // The packaged description, not the stand-in for a missing one.
+    const auto material = ramp->GetComponent<engine::MeshRenderer>()->sharedMaterial();
+    EXPECT_EQ(material->name, "PQ_Mat");
+    EXPECT_NEAR(material->color().r, 0.55f, 1e-4f);
+    EXPECT_EQ(material->shader()->name(), "Standard");
     auto* collider = ramp->GetComponent<engine::MeshCollider>();
     ASSERT_NE(collider, nullptr);
     EXPECT_TRUE(collider->Convex());
