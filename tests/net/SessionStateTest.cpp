@@ -120,7 +120,7 @@ TEST_F(SessionStateTest, PackagedSettingsLoadFromTheAssetsFolder) {
     ServerAPI::InitServerAPI();
     ServerAPI::ErrorAudio();
     EXPECT_EQ(ServerAPI::webScocketUrl, "ws://127.0.0.1:18080/ws");
-    EXPECT_EQ(AllState::_errorAudioDic.at("车身出线"), "err_line_cross");
+    EXPECT_EQ(AllState::_errorAudioDic.at("车身出线"), "ERR_LINE_CROSS");
 }
 
 TEST_F(SessionStateTest, ErrorAudioFirstDescriptionWinsAndFailuresKeepWhatWasRead) {
