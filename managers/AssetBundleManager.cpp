@@ -41,7 +41,8 @@ engine::Routine AssetBundleManager::LoadAssetBundlePack(std::string sceneName, s
         group = std::make_shared<MultiABManager>(sceneName, abName, std::move(loadAllComplete));
         _DicAllScenes[sceneName] = group;
     }
-    co_await group->LoadAssetBundle(abName);
+    engine::Routine load = group->LoadAssetBundle(abName);
+    co_await load;
 }
 
 void AssetBundleManager::DisposeAllAsset(const std::string& sceneName) {
@@ -105,7 +106,8 @@ void AssetBundleManager::DisposeScene() {
 
 engine::Routine AssetBundleManager::LoadCommonUIAssetBundle(std::string path, Loaded commonCallback) {
     auto result = std::make_shared<PackageFetch::Result>();
-    co_await PackageFetch::Open(path, result);
+    engine::Routine fetch = PackageFetch::Open(path, result);
+    co_await fetch;
     if (result->fetchFailed) {
         engine::Log::Error(result->error);
         co_return;

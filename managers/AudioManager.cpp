@@ -177,7 +177,8 @@ engine::Routine AudioManager::PlayLocalAudio(std::string mp3Path, bool autoPlay,
                                              OnMp3PlayEnd playEnd, OnMp3PlayLoaded playLoad) {
     auto request = engine::AudioRequest::GetAudioClip("file:///" + mp3Path, TypeOf(mp3Path));
     request->Send();
-    co_await std::static_pointer_cast<engine::AsyncOperation>(request);
+    engine::WaitAwaiter loaded = engine::Wait(request);
+    co_await loaded;
     std::string error = request->error();
     engine::AudioClipPtr clip;
     if (error.empty()) clip = MakeClip(request->data(), mp3Path, request->clip(), &error);
@@ -206,7 +207,8 @@ engine::Routine AudioManager::LoadPlayLocalAndCachedAudio(std::string mp3Url, bo
         *reply = r;
         done->Complete();
     });
-    co_await done;
+    engine::WaitAwaiter replied = engine::Wait(done);
+    co_await replied;
     // An HTTP error status is a failure like a network error: nothing plays, nothing is cached.
     if (!(*reply)->ok) {
         engine::Log::Error("loadPlayLocalAudio failed" + mp3Url + " (" + (*reply)->error + ")");
@@ -317,7 +319,8 @@ engine::Routine AudioManager::PlayAndCacheSoundEffect(SoundEffect effectType, st
     engine::Log::Info("playAndCacheSoundEffect________mp3Path" + url);
     auto request = engine::AudioRequest::GetAudioClip(url, TypeOf(path));
     request->Send();
-    co_await std::static_pointer_cast<engine::AsyncOperation>(request);
+    engine::WaitAwaiter loaded = engine::Wait(request);
+    co_await loaded;
     std::string error = request->error();
     engine::AudioClipPtr clip;
     if (error.empty()) clip = MakeClip(request->data(), path, request->clip(), &error);

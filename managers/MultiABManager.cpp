@@ -18,7 +18,8 @@ engine::Routine MultiABManager::LoadAssetBundle(std::string abName) {
         _CurrentSingleABLoader = loader;
         _DicSingleABLoaderCache[abName] = loader;
     }
-    co_await loader->LoadAssetBundle();
+    engine::Routine load = loader->LoadAssetBundle();
+    co_await load;
 }
 
 void MultiABManager::CompleteLoadAB(const std::string& abName) {

@@ -21,7 +21,8 @@ engine::Routine PackageFetch::Open(std::string path, std::shared_ptr<Result> res
             *reply = r;
             done->Complete();
         });
-        co_await done;
+        engine::WaitAwaiter replied = engine::Wait(done);
+        co_await replied;
         if (!reply->has_value() || !(*reply)->ok) {
             result->fetchFailed = true;
             result->error = reply->has_value() ? (*reply)->error : "no reply";
@@ -33,7 +34,8 @@ engine::Routine PackageFetch::Open(std::string path, std::shared_ptr<Result> res
         std::string local = path.rfind("file://", 0) == 0 ? path.substr(7) : path;
         open = engine::ContentPackageRequest::LoadFromFileAsync(local);
     }
-    co_await open;
+    engine::WaitAwaiter opened = engine::Wait(open);
+    co_await opened;
     result->package = open->package();
     if (!result->package) result->error = open->error();
 }

@@ -19,7 +19,8 @@ public:
     };
 
     static bool IsRemote(const std::string& path);
-    // Runs to its end inside the caller's routine: `co_await PackageFetch::Open(path, result);`
+    // Runs inside the caller's routine; keep it in a named local across the wait:
+    //   engine::Routine fetch = PackageFetch::Open(path, result); co_await fetch;
     static engine::Routine Open(std::string path, std::shared_ptr<Result> result);
 };
 

@@ -110,7 +110,8 @@ engine::Routine PanelManager::LoadPanelAsync() {
         pending = ReadTemplate(_basePanelPath + _panelQueue.front().first.PanelName);
         // The earliest a template lands is the next frame.
         co_await engine::NextFrame();
-        co_await engine::WaitUntil([pending] { return pending->done.load(std::memory_order_acquire); });
+        engine::WaitAwaiter ready = engine::WaitUntil([pending] { return pending->done.load(std::memory_order_acquire); });
+        co_await ready;
         if (_panelQueue.empty()) break;
         auto head = std::move(_panelQueue.front());
         _panelQueue.pop_front();

@@ -26,7 +26,8 @@ engine::Routine SingleABLoader::LoadAssetBundle() {
         _AssetLoader.reset();
     }
     auto result = std::make_shared<PackageFetch::Result>();
-    co_await PackageFetch::Open(_ABDownLoadPath, result);
+    engine::Routine fetch = PackageFetch::Open(_ABDownLoadPath, result);
+    co_await fetch;
     if (result->fetchFailed) {
         engine::Log::Error(result->error);
         co_return;
