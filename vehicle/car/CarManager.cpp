@@ -9,6 +9,7 @@
 #include "engine/vehicle/VehicleController.h"
 #include "engine/vehicle/VehicleVisualEffects.h"
 #include "foundation/ReflectJson.h"
+#include "vehicle/effects/GraphOverlay.h"
 
 namespace qorvi::Manager {
 
@@ -120,6 +121,12 @@ void CarManager::SetSleep(bool isSleep, bool isSleepRigidbody) {
 void CarManager::SetIsShowLog(bool isShowLog) {
     if (isShowLog == _isShowLog) return;
     _isShowLog = isShowLog;
+    engine::SceneObject* go = gameObject.Get();
+    if (!go) return;
+    auto* overlay = go->GetOrAddComponent<GraphOverlay>();
+    overlay->vehicleBody = go->GetComponent<engine::Rigidbody>();
+    overlay->RebuildWheels();
+    overlay->SetEnabled(isShowLog);
 }
 
 bool CarManager::CheckCarIntegrity() const {
