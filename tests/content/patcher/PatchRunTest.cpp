@@ -6,6 +6,7 @@
 #include "content/HotPatchManager.h"
 #include "content/HotSetting.h"
 #include "devicesim/PatchServer.h"
+#include "devicesim/TestCertificates.h"
 #include "engine/http/HttpClient.h"
 #include "tests/content/patcher/PatcherFixture.h"
 
@@ -261,6 +262,40 @@ TEST(PatchServerWire, VersionFileArrivesWhole) {
     EXPECT_EQ(r.body, server.ServerInfoXml());
     r = engine::HttpClient::PerformBlocking(engine::HttpRequest::Get(server.BaseUrl() + PatchServer::kFolder + "/AssetBundles/a.ab"));
     EXPECT_EQ(r.body, std::string(3000, 'a'));
+}
+
+TEST_F(PatcherTest, HttpsPatchBaseVerifiesTheServer) {
+    devicesim::ServerOptions options;
+    options.tls = true;
+    PatchServer server(options);
+    ASSERT_EQ(server.BaseUrl().rfind("https://", 0), 0u);
+    server.Publish({{"1.1", {{"2", "d", {{"a.ab", "secure", "Android"}}}}}});
+    engine::Settings::Main().Set("patch.baseUrl", server.BaseUrl());
+    Write(Packaged("Version.txt"), "Ver|1.1;Pkg|p");
+    engine::HttpClient client;
+
+    {  // Not trusted: the version file cannot be had.
+        engine::LogCapture log;
+        HotPatchManager hot;
+        hot.client = &client;
+        bool error = false;
+        hot.ServerInfoError.Add([&] { error = true; });
+        hot.CheckVersion([](bool) {});
+        EXPECT_TRUE(StepUntil([&] { return error; }));
+        EXPECT_TRUE(log.Contains("Download Errortls"));
+    }
+    engine::Settings::Main().Set("patch.caFile", devicesim::TestCertificates::Get().caFile);
+    HotPatchManager hot;
+    hot.client = &client;
+    std::optional<bool> answer;
+    hot.CheckVersion([&](bool h) { answer = h; });
+    ASSERT_TRUE(StepUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
+    bool done = false;
+    hot.StartDownLoadAB([&] { done = true; });
+    EXPECT_TRUE(StepUntil([&] { return done; }));
+    engine::Settings::Main().Remove("patch.caFile");
+    EXPECT_EQ(Read(HotSetting::DownLoadPath() + "/a.ab"), "secure");
 }
 
 }  // namespace

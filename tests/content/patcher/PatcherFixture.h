@@ -38,6 +38,7 @@ protected:
     ~PatcherTest() override {
         engine::Resources::Clear();
         engine::Settings::Main().Remove("patch.baseUrl");
+        engine::Settings::Main().Remove("patch.caFile");
         engine::Settings::Main().Remove("patch.lowSpeedTime");
         engine::Settings::Main().Remove("patch.connectTimeout");
         engine::Application::Reset();
