@@ -95,11 +95,10 @@ TEST_F(Dns, AtMostFiveQueriesAlternatingResolvers) {
     b.SetAnswer("h.test", "10.0.0.2");
     for (int i = 0; i < 6; ++i) dns.QueryDomain("h.test");
     ASSERT_TRUE(StepUntil([&] { return a.Queries().size() + b.Queries().size() == 5; }));
-    loop.Step(0.1f);
     EXPECT_EQ(a.Queries().size(), 3u);
     EXPECT_EQ(b.Queries().size(), 2u);
     EXPECT_EQ(dns.queryTimes, 5);
-    EXPECT_TRUE(dns.GetIp("h.test"));
+    EXPECT_TRUE(StepUntil([&] { return dns.GetIp("h.test").has_value(); }));
     dns.QueryDomain("other.test");
     loop.Step(0.1f);
     EXPECT_EQ(a.Queries().size() + b.Queries().size(), 5u);
