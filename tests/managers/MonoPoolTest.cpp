@@ -183,3 +183,11 @@ TEST_F(PoolManagerTest, RootIsMadeAgainAfterItWasDestroyed) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Name(), "PoolManagerRoot");
 }
+
+TEST(PoolManagerInstanceTest, ConcurrentFirstUsesShareOneInstance) {
+    std::vector<PoolManager*> seen(16, nullptr);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 16; ++i) threads.emplace_back([&seen, i] { seen[i] = &PoolManager::Instance(); });
+    for (auto& t : threads) t.join();
+    for (auto* p : seen) EXPECT_EQ(p, seen[0]);
+}
