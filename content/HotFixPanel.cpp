@@ -38,10 +38,14 @@ void HotFixPanel::OnClickCancleDownLoad() { engine::Application::Quit(); }
 
 void HotFixPanel::StartOnFinish() { StartRoutine(OnFinish()); }
 
-engine::Routine HotFixPanel::OnFinish() { co_await ResInit(); }
+engine::Routine HotFixPanel::OnFinish() {
+    engine::Routine init = ResInit();  // named: a temporary in the wait would be released twice
+    co_await init;
+}
 
 engine::Routine HotFixPanel::ResInit() {
-    co_await ResMgr::Instance().InitAsync();
+    std::shared_ptr<engine::AsyncOperation> init = ResMgr::Instance().InitAsync();
+    co_await init;
     resInitDone = true;
 }
 

@@ -152,7 +152,10 @@ void HotFixUi::OnClickCancleDownLoad() { Quit(); }
 
 void HotFixUi::StartOnFinish() { StartRoutine(OnFinish()); }
 
-engine::Routine HotFixUi::OnFinish() { co_await ResInit(); }
+engine::Routine HotFixUi::OnFinish() {
+    engine::Routine init = ResInit();  // named: a temporary in the wait would be released twice
+    co_await init;
+}
 
 engine::Routine HotFixUi::ResInit() {
     co_await engine::Seconds(1);

@@ -238,7 +238,8 @@ void HotPatchManager::CheckVersion(std::function<void(bool)> hotCallBack) {
 engine::Routine HotPatchManager::CheckVersionRoutine(std::function<void(bool)> hotCallBack) {
     ReadVersion();
     m_ServerInfo.reset();
-    co_await ReadXml(nullptr);
+    engine::Routine read = ReadXml(nullptr);
+    co_await read;
     if (!m_ServerInfo) {
         ServerInfoError.Invoke();
         co_return;
@@ -310,7 +311,9 @@ engine::Routine HotPatchManager::DownLoadAB(std::function<void()> callBack, std:
         items.push_back(std::make_shared<DownLoadAssetBundle>(p.Url, HotSetting::DownLoadPath(), p, client));
     for (const auto& item : items) {
         m_CurDownload = item;
-        co_await item->Download(nullptr);
+        // Named, not a temporary of the wait expression: GCC 12 releases those twice.
+        engine::Routine download = item->Download(nullptr);
+        co_await download;
         m_AlreadyDownList.push_back(item->Entry());
         item->Destory();
         m_CurDownload.reset();
