@@ -20,6 +20,7 @@
 #include "foundation/TimeUtil.h"
 #include "foundation/TimerUtil.h"
 #include "vehicle/car/CarManager.h"
+#include "vehicle/effects/WindshieldControl.h"
 
 namespace qorvi::Car {
 
@@ -246,6 +247,7 @@ void CarModel::WindshieldWiper(WindshieldWiperType mode, bool isStartOff) {
     const float maxAngle = Angle(o, t);
     const float curAngle = Angle(_windshieldWipers[0].Get()->LocalEulerAngles(), o);
     const float r = maxAngle > 0 ? curAngle / maxAngle : 0.0f;
+    if (mode != WindshieldWiperType::WiperRaise) VehicleEffects::WindshieldControl::Instance()->SetWaterSpray(false);
     if (mode != WindshieldWiperType::INT) {
         if (qorvi::Util::TimerUtil::HasTimer(kWindTimerFlag)) qorvi::Util::TimerUtil::DelTimer(kWindTimerFlag);
         auto it = std::find(_timerFlagList.begin(), _timerFlagList.end(), kWindTimerFlag);
@@ -270,6 +272,7 @@ void CarModel::WindshieldWiper(WindshieldWiperType mode, bool isStartOff) {
                 then = [=, this] { stopSound(); Sweep(arm, o, t, 0.5f, -1, true, {}); };
                 break;
             case WindshieldWiperType::WiperRaise:
+                VehicleEffects::WindshieldControl::Instance()->SetWaterSpray(true);
                 then = [=, this] {
                     stopSound();
                     Sweep(arm, o, t, 1.0f, 4, true, [life, this] {
@@ -311,6 +314,7 @@ void CarModel::Sweep(engine::Transform* arm, const engine::Vector3& o, const eng
                      int passes, bool sound, std::function<void()> done, int pass) {
     const std::weak_ptr<int> life = life_;
     engine::Tweens::LocalRotate(arm, pass % 2 == 0 ? t : o, passTime, engine::RotateMode::FastBeyond)
+        .OnUpdate([arm] { VehicleEffects::WindshieldControl::Instance()->SetWiperAngle(arm); })
         .OnComplete([=, this] {
             if (!life.lock()) return;
             if (sound) PlayCarAudio(CarAudioType::Windshield, 0, 1);
@@ -361,6 +365,8 @@ void CarModel::SetLightHandler(const std::vector<bool>& arr) {
         t->SetLocalEulerAngles(_lightHandlerOriginEuler);
     }
 }
+
+void CarModel::SetRainfall(float rainfall) { VehicleEffects::WindshieldControl::Instance()->SetRainfall(rainfall); }
 
 void CarModel::SetWeatherAndDensity(WeatherType, float) {
     // The car's weather effects are not part of this model yet.

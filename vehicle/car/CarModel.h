@@ -6,8 +6,7 @@
 // CarManager. Every operation does nothing once the car object is gone.
 //
 // The wiper arms sweep by tweens of their local rotation between the rest
-// angles and 125 degrees; the windshield effect that follows them is not
-// wired to these sweeps yet.
+// angles and 125 degrees; the windshield effect's blades follow them.
 //
 // Parts are found below the car object: "OperationUnit/<name>" for the
 // operation parts (steering wheel "Steering", needle "Dial", light stalk
@@ -62,6 +61,7 @@ public:
     void SetDial(const CarStateModel& carState);
     void SetSteeringAngle(float angle);
     void SetLightHandler(const std::vector<bool>& operationLightArr);
+    void SetRainfall(float rainfall);
     void SetWeatherAndDensity(WeatherType weatherType, float density);
     engine::SceneObject* GetCarStructType(CarStructType carStructType) const;
     void SetAudioVolume(float volume);
