@@ -13,6 +13,7 @@
 #include "engine/http/HttpClient.h"
 #include "engine/http/UrlEncode.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/tween/Tweens.h"
 #include "engine/vehicle/VehicleAudio.h"
 #include "foundation/LifecycleEventListener.h"
@@ -76,6 +77,7 @@ CarModel::CarModel(engine::SceneObject* go, const CarConfigModel& config) : game
         _wheels.emplace_back(w->Owner());
     Bind();
     InitAudio();
+    if (_vehicleController.Get()) _carWeather = std::make_unique<CarWeather>(_vehicleController.Get());
     // The car object's end ends the model's work.
     qorvi::Util::LifecycleEventListener::Get(go)->onDestroy += [life = std::weak_ptr<int>(life_), this] {
         if (life.lock()) Forget();
@@ -89,6 +91,7 @@ void CarModel::Forget() {
         if (qorvi::Util::TimerUtil::HasTimer(flag)) qorvi::Util::TimerUtil::DelTimer(flag);
     _timerFlagList.clear();
     gameObject.Reset();
+    _carWeather.reset();
 }
 
 engine::SceneObject* CarModel::Part(const std::string& path) const {
@@ -119,6 +122,79 @@ void CarModel::Bind() {
 }
 
 CarStateModel& CarModel::curCarState() const { return qorvi::Manager::CarManager::Instance().GetCurCarState(); }
+
+namespace {
+std::vector<engine::MeshRenderer*> BodyRenderers(engine::SceneObject* go) {
+    std::vector<engine::MeshRenderer*> out;
+    for (engine::MeshRenderer* r : go->GetComponentsInChildren<engine::MeshRenderer>(true))
+        if (r->Owner()->Name().find("Wheel") == std::string::npos) out.push_back(r);
+    return out;
+}
+}  // namespace
+
+void CarModel::InitOriginMaterials() {
+    engine::SceneObject* go = gameObject.Get();
+    if (!go) return;
+    if (!_originMaterials) _originMaterials.emplace();
+    for (engine::MeshRenderer* r : BodyRenderers(go)) {
+        const bool known = std::any_of(_originMaterials->begin(), _originMaterials->end(),
+                                       [&](const auto& e) { return e.first.Get() == r->Owner(); });
+        if (known) continue;
+        std::vector<std::shared_ptr<engine::Material>> copies;
+        for (const auto& m : r->sharedMaterials()) copies.push_back(m ? std::make_shared<engine::Material>(*m) : nullptr);
+        _originMaterials->emplace_back(r->Owner(), std::move(copies));
+    }
+}
+
+void CarModel::MonoEventHandle() {
+    engine::SceneObject* go = gameObject.Get();
+    if (!go) return;
+    auto* listener = qorvi::Util::LifecycleEventListener::Get(go);
+    listener->onUpdate = nullptr;
+    listener->onUpdate += [life = std::weak_ptr<int>(life_), this] {
+        if (!life.lock()) return;
+        if (auto* cam = _topCamera.Get()) cam->GetTransform()->SetEulerAngles(_cameraOriginEuler);
+    };
+}
+
+void CarModel::SetCarAlpha(float alpha) {
+    engine::SceneObject* go = gameObject.Get();
+    if (!go) return;
+    if (std::fabs(alpha - 1) > 0.05f) {
+        const CarResources* res = _carResources.Get();
+        if (!res || res->carAlphaMaterial.empty()) return;
+        for (engine::MeshRenderer* r : BodyRenderers(go)) {
+            std::vector<std::shared_ptr<engine::Material>> shared = r->sharedMaterials();
+            for (std::size_t j = 0; j < shared.size(); ++j) {
+                for (const auto& see : res->carAlphaMaterial) {
+                    if (!shared[j] || !see) continue;
+                    std::string name = shared[j]->name;
+                    if (const auto p = name.find(" (Instance)"); p != std::string::npos) name.erase(p, 11);
+                    if (name != see->name) continue;
+                    const std::shared_ptr<engine::Material> before = shared[j];
+                    shared[j] = std::make_shared<engine::Material>(*see);
+                    if (shared[j]->HasProperty("_Color")) {
+                        engine::Color c = before->GetColor("_Color");
+                        c.a = alpha;
+                        shared[j]->SetColor("_Color", c);
+                    }
+                }
+            }
+            r->SetSharedMaterials(shared);
+        }
+        return;
+    }
+    if (!_originMaterials) return;
+    for (const auto& [owner, copies] : *_originMaterials) {
+        engine::SceneObject* o = owner.Get();
+        auto* r = o ? o->GetComponent<engine::MeshRenderer>() : nullptr;
+        if (!r) continue;
+        std::vector<std::shared_ptr<engine::Material>> mats = r->materials();
+        for (std::size_t i = 0; i < copies.size() && i < mats.size(); ++i)
+            if (copies[i] && mats[i]) *mats[i] = *copies[i];
+        r->SetMaterials(mats);
+    }
+}
 
 void CarModel::InitAudio() {
     engine::SceneObject* go = gameObject.Get();
@@ -368,8 +444,8 @@ void CarModel::SetLightHandler(const std::vector<bool>& arr) {
 
 void CarModel::SetRainfall(float rainfall) { VehicleEffects::WindshieldControl::Instance()->SetRainfall(rainfall); }
 
-void CarModel::SetWeatherAndDensity(WeatherType, float) {
-    // The car's weather effects are not part of this model yet.
+void CarModel::SetWeatherAndDensity(WeatherType weatherType, float density) {
+    if (_carWeather) _carWeather->SetWeatherAndDensity(weatherType, density);
 }
 
 engine::SceneObject* CarModel::GetCarStructType(CarStructType type) const {

@@ -14,6 +14,8 @@
 // "Cameras/<name>", "Colliders/<name>" and the wheel colliders' objects.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "vehicle/car/CarResources.h"
 #include "vehicle/car/CarStateModel.h"
 #include "vehicle/car/CarStructType.h"
+#include "vehicle/car/CarWeather.h"
 #include "vehicle/car/LightsType.h"
 #include "vehicle/car/StartType.h"
 #include "vehicle/car/TurnLightType.h"
@@ -50,6 +53,15 @@ public:
     CarStateModel& curCarState() const;
 
     void InitAudio();
+    // Copies of the body materials (every mesh renderer whose object name has
+    // no "Wheel"), for SetCarAlpha's restore.
+    void InitOriginMaterials();
+    // Holds the top camera at _cameraOriginEuler every frame.
+    void MonoEventHandle();
+    // Alpha within 0.05 of 1 restores the recorded materials; otherwise the
+    // body's slots matching a see-through material of CarResources by name take
+    // a copy of it with the slot's colour at that alpha.
+    void SetCarAlpha(float alpha);
     void SetSleep(bool isSleep);
     void SetStart(bool isStart);
     void SetStartType(StartType startType);
@@ -118,6 +130,8 @@ private:
     engine::Handle<engine::SceneObject> _steering, _mirrorLeft, _mirrorMiddle, _mirrorRight, _carSpeedNeedle,
         _lightHandler;
     std::vector<engine::Handle<engine::SceneObject>> _wheels;
+    std::optional<std::vector<std::pair<engine::Handle<engine::SceneObject>,
+                                        std::vector<std::shared_ptr<engine::Material>>>>> _originMaterials;
     std::vector<engine::Handle<engine::Transform>> _windshieldWipers;
     bool _isMute = false;
     engine::Handle<engine::Camera> _topCamera;
@@ -125,6 +139,7 @@ private:
         _audioSourceSafetyBelt, _audioWindshield;
     std::vector<std::string> _timerFlagList;
     engine::Handle<engine::VehicleController> _vehicleController;
+    std::unique_ptr<CarWeather> _carWeather;
     engine::Vector3 _cameraOriginEuler{90, 180, -90};
     engine::Vector3 _lightHandlerOriginPosition, _lightHandlerOriginEuler;
     std::vector<engine::Vector3> _windshieldWipersOriginAngle;

@@ -5,11 +5,14 @@
 
 #include "engine/app/Log.h"
 #include "engine/core/Loop.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/tween/Tweens.h"
 #include "foundation/TimerUtil.h"
 #include "tests/engine/vehicle/TestCar.h"
 #include "vehicle/car/CarManager.h"
+#include "vehicle/effects/WindshieldControl.h"
 
 using namespace qorvi::Car;
 using qorvi::Manager::CarManager;
@@ -40,10 +43,34 @@ protected:
         topCam->GetTransform()->SetPosition({0, 30, 0});
         auto* colliders = engine::SceneObject::Create("Colliders", root);
         engine::SceneObject::Create("BumperFront", colliders->GetTransform());
+        auto* weather = engine::SceneObject::Create("Weather", root);
+        for (const char* w : {"Rain", "Snow", "Fog"}) engine::SceneObject::Create(w, weather->GetTransform());
+        fog = weather->GetTransform()->Find("Fog")->Owner();
+        auto fogMaterial = std::make_shared<engine::Material>(nullptr);
+        fogMaterial->SetColor("_Color", {0.2f, 0.3f, 0.4f, 1});
+        fog->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(fogMaterial);
+        resources = car->AddComponent<CarResources>();
+        resources->asphalt = std::make_shared<engine::PhysicMaterial>();
+        resources->ice = std::make_shared<engine::PhysicMaterial>();
+        auto seeThrough = std::make_shared<engine::Material>(nullptr);
+        seeThrough->name = "Paint";
+        seeThrough->SetColor("_Color", {1, 1, 1, 1});
+        seeThrough->SetFloat("_Mode", 3);
+        resources->carAlphaMaterial = {seeThrough};
+        auto paint = std::make_shared<engine::Material>(nullptr);
+        paint->name = "Paint";
+        paint->SetColor("_Color", {1, 0, 0, 1});
+        bodyRenderer = engine::SceneObject::Create("Body", root)->AddComponent<engine::MeshRenderer>();
+        bodyRenderer->SetSharedMaterial(paint);
+        wheelMesh = car->GetTransform()->Find("Wheels/WheelLeft1")->Owner()->AddComponent<engine::MeshCollider>();
         CarManager::Instance().Init(CarConfigModel{}, car);
         model = CarManager::Instance().GetCurCarControl()->Model();
         loop.Step(0.02f);
     }
+    engine::SceneObject* fog = nullptr;
+    CarResources* resources = nullptr;
+    engine::MeshRenderer* bodyRenderer = nullptr;
+    engine::MeshCollider* wheelMesh = nullptr;
     ~CarModelRun() override {
         CarManager::Instance().Dispose();
         TimerUtil::ClearAll();
@@ -185,6 +212,47 @@ TEST_F(CarModelRun, VolumeAndSleep) {
     CarManager::Instance().SetSleep(false, false);
     EXPECT_FLOAT_EQ(model->GetAudioVolume(), 1.0f);
     EXPECT_TRUE(car->GetComponent<engine::VehicleAudio>()->Enabled());
+}
+
+TEST_F(CarModelRun, WeatherSwitchesItsChildAndTheGround) {
+    auto& m = CarManager::Instance();
+    m.SetWeatherAndDensity(WeatherType::Fog, 1.7f);  // density clamped to 1
+    EXPECT_TRUE(fog->ActiveSelf());
+    EXPECT_FALSE(car->GetTransform()->Find("Weather/Rain")->Owner()->ActiveSelf());
+    EXPECT_FLOAT_EQ(fog->GetComponent<engine::MeshRenderer>()->material()->GetColor("_Color").a, 1.0f);
+    EXPECT_EQ(wheelMesh->sharedMaterial, resources->asphalt);
+    m.SetWeatherAndDensity(WeatherType::Snow, 0.5f);
+    EXPECT_FALSE(fog->ActiveSelf());
+    EXPECT_EQ(wheelMesh->sharedMaterial, resources->ice);
+    m.SetWeatherAndDensity(WeatherType::Rain, 0.4f);
+    EXPECT_TRUE(VehicleEffects::WindshieldControl::Instance()->IsRaining());
+    m.SetWeatherAndDensity(WeatherType::None, 0.4f);
+    EXPECT_FALSE(VehicleEffects::WindshieldControl::Instance()->IsRaining());
+    for (engine::SceneObject* child : car->GetTransform()->Find("Weather")->Owner()->Children())
+        EXPECT_FALSE(child->ActiveSelf());
+}
+
+TEST_F(CarModelRun, TransparencyAndRestore) {
+    model->InitOriginMaterials();
+    model->SetCarAlpha(0.97f);  // within 0.05 of 1: a restore
+    EXPECT_FLOAT_EQ(bodyRenderer->sharedMaterials()[0]->GetColor("_Color").a, 1.0f);
+    model->SetCarAlpha(0.3f);
+    const auto see = bodyRenderer->sharedMaterials()[0];
+    EXPECT_FLOAT_EQ(see->GetFloat("_Mode"), 3.0f);
+    EXPECT_FLOAT_EQ(see->GetColor("_Color").r, 1.0f);  // the body's colour, see-through
+    EXPECT_FLOAT_EQ(see->GetColor("_Color").g, 0.0f);
+    EXPECT_FLOAT_EQ(see->GetColor("_Color").a, 0.3f);
+    model->SetCarAlpha(1);
+    EXPECT_FLOAT_EQ(bodyRenderer->materials()[0]->GetColor("_Color").a, 1.0f);
+    EXPECT_FLOAT_EQ(bodyRenderer->materials()[0]->GetFloat("_Mode"), 0.0f);
+}
+
+TEST_F(CarModelRun, TopCameraIsHeldEveryFrame) {
+    model->MonoEventHandle();
+    model->SetCarPosAndEuler({0, 0.6f, 0}, {0, 30, 0}, PlacementSpace::World);
+    topCam->GetTransform()->SetEulerAngles({10, 10, 10});
+    loop.Step(0.02f);
+    EXPECT_NEAR(topCam->GetTransform()->EulerAngles().x, 90, 0.01f);
 }
 
 }  // namespace
