@@ -227,7 +227,10 @@ engine::Routine ResFixManager::StarDownLoad() {
         fs::remove_all(PartialFolder(), ec);
     }
     const std::vector<std::pair<std::string, Patch>> pending = m_HotFixDic;
-    for (const auto& item : pending) co_await DonwLoadRes(item.second);
+    for (const auto& item : pending) {
+        auto download = DonwLoadRes(item.second);  // named: see the co_await note in engine/core/README.md
+        co_await download;
+    }
     downloading_ = false;
     if (isloadAll) {
         engine::Log::Info("所有资源下载成功");

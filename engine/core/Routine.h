@@ -123,8 +123,10 @@ WaitAwaiter WaitUntil(std::function<bool()> predicate);  // checked once a frame
 WaitAwaiter WaitWhile(std::function<bool()> predicate);
 WaitAwaiter Wait(std::shared_ptr<AsyncOperation> op);    // resumes once op is done
 WaitAwaiter Wait(RoutineHandle routine);                 // until that routine ends
-inline WaitAwaiter operator co_await(std::shared_ptr<AsyncOperation> op) { return Wait(std::move(op)); }
-inline WaitAwaiter operator co_await(RoutineHandle routine) { return Wait(std::move(routine)); }
+// By reference: GCC 12 can destroy a by-value temporary of a co_await
+// expression twice, which would drop a reference the caller still holds.
+inline WaitAwaiter operator co_await(const std::shared_ptr<AsyncOperation>& op) { return Wait(op); }
+inline WaitAwaiter operator co_await(const RoutineHandle& routine) { return Wait(routine); }
 
 // Routines not tied to a component: owned by `owner` (nullptr: runs until it ends or is stopped).
 class Routines {
