@@ -468,6 +468,13 @@ void CarControl::SetCarMirrorsAngle(CarMirrorsType type, const engine::Vector2& 
     ShowLog("车后视镜角度 : " + refl::EnumToString(type) + " (" + Num(angle.x) + ", " + Num(angle.y) + ")");
 }
 
+void CarControl::SetOnCarColliderCallback(CarStructType type, qorvi::Util::ColliderType kind,
+                                          std::function<void(engine::SceneObject*)> action) {
+    _carModel->SetOnCarColliderCallback(type, kind, [action](engine::SceneObject* other) {
+        if (action) action(other);
+    });
+}
+
 void CarControl::SetAudioVolume(float volume) { _carModel->SetAudioVolume(volume); }
 float CarControl::GetAudioVolume() const { return _carModel->GetAudioVolume(); }
 void CarControl::SetTopViewSize(float size) { _carModel->SetTopViewSize(size); }

@@ -51,6 +51,9 @@ public:
     void SetWeatherAndDensity(WeatherType weatherType, float density);
     void SetCarSeatValue(float seatValue);
     engine::SceneObject* GetCarStructType(CarStructType carStructType) const;
+    // An empty action is skipped.
+    void SetOnCarColliderCallback(CarStructType carStructType, qorvi::Util::ColliderType colliderType,
+                                  std::function<void(engine::SceneObject*)> action);
     static float GetSteeringAngle(float steering) { return steering * 540.0f; }
     void ShowLog(const std::string& objParams) const;
     // Cancels the control's timers and pending start.

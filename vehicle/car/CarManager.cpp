@@ -6,6 +6,9 @@
 
 #include "engine/app/Log.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Shader.h"
 #include "engine/vehicle/VehicleController.h"
 #include "engine/vehicle/VehicleVisualEffects.h"
 #include "foundation/ReflectJson.h"
@@ -93,6 +96,35 @@ std::any CarManager::GetCurCarStateByVariableName(std::string_view variableName)
 
 void CarManager::SetCarMirrorsAngle(CarMirrorsType type, const engine::Vector2& angle) {
     if (_carControl) _carControl->SetCarMirrorsAngle(type, angle);
+}
+
+void CarManager::SetOnCarColliderCallback(CarStructType type, qorvi::Util::ColliderType kind,
+                                          std::function<void(engine::SceneObject*)> action) {
+    if (_carControl) _carControl->SetOnCarColliderCallback(type, kind, std::move(action));
+}
+
+std::shared_ptr<engine::RenderTexture> CarManager::GetCarMirrorsTexture(CarMirrorsType type, int width, int height) {
+    engine::SceneObject* go = gameObject.Get();
+    auto texture = std::make_shared<engine::RenderTexture>(width, height, 16, engine::RenderTextureFormat::ARGB32);
+    auto camera = [go](const char* path) -> engine::Camera* {
+        engine::Transform* t = go ? go->GetTransform()->Find(path) : nullptr;
+        return t ? t->Owner()->GetComponent<engine::Camera>() : nullptr;
+    };
+    engine::Camera* left = camera("Cameras/CameraLeft");
+    engine::Camera* right = camera("Cameras/CameraRight");
+    engine::Camera* middle = camera("Cameras/CameraMiddle");
+    if (type == CarMirrorsType::None) {
+        for (engine::Camera* c : {left, right, middle})
+            if (c) c->SetEnabled(false);
+        return nullptr;
+    }
+    engine::Camera* cam = type == CarMirrorsType::Left ? left : type == CarMirrorsType::Right ? right : middle;
+    if (!cam) return nullptr;
+    cam->SetEnabled(true);
+    if (!cam->targetTexture) cam->targetTexture = texture;
+    const engine::Material mirror(engine::Shader::Find("Unlit/Mirror"));
+    engine::Graphics::Blit(cam->targetTexture.get(), texture.get(), &mirror);
+    return cam->targetTexture;
 }
 
 void CarManager::SetAudioVolume(float volume) {

@@ -10,6 +10,7 @@
 
 #include "engine/core/Handle.h"
 #include "engine/core/SceneObject.h"
+#include "engine/render/RenderTexture.h"
 #include "foundation/Singleton.h"
 #include "vehicle/car/CarConfigModel.h"
 #include "vehicle/car/CarControl.h"
@@ -36,6 +37,13 @@ public:
     std::any GetCurCarStateByVariableName(std::string_view variableName);
 
     void SetCarMirrorsAngle(qorvi::Car::CarMirrorsType carMirrorsType, const engine::Vector2& angle);
+    void SetOnCarColliderCallback(qorvi::Car::CarStructType carStructType, qorvi::Util::ColliderType colliderType,
+                                  std::function<void(engine::SceneObject*)> action);
+    // The image of a mirror's camera ("Cameras/CameraLeft", ...Right, ...Middle),
+    // copied into a new width x height texture; None switches the three off
+    // and gives nothing.
+    std::shared_ptr<engine::RenderTexture> GetCarMirrorsTexture(qorvi::Car::CarMirrorsType carMirrorsType, int width,
+                                                                int height);
     void SetAudioVolume(float volume);
     float GetAudioVolume() const;
     void SetCarPositionAndEulerRotation(const engine::Vector3& position, const engine::Vector3& eulerRotation,

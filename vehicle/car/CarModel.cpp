@@ -146,6 +146,24 @@ void CarModel::InitOriginMaterials() {
     }
 }
 
+void CarModel::InitCarMirrors() {
+    auto& manager = qorvi::Manager::CarManager::Instance();
+    auto show = [](engine::SceneObject* glass, std::shared_ptr<engine::RenderTexture> image) {
+        if (!glass) return;
+        if (auto* r = glass->GetComponent<engine::MeshRenderer>())
+            if (auto m = r->material()) m->SetTexture("_MainTex", std::move(image));
+    };
+    auto child = [](const engine::Handle<engine::SceneObject>& part, const char* name) -> engine::SceneObject* {
+        engine::SceneObject* p = part.Get();
+        engine::Transform* t = p ? p->GetTransform()->Find(name) : nullptr;
+        return t ? t->Owner() : nullptr;
+    };
+    show(child(_mirrorLeft, "left_mirror"), manager.GetCarMirrorsTexture(CarMirrorsType::Left, 1024, 512));
+    show(child(_mirrorMiddle, "middle_mirror"), manager.GetCarMirrorsTexture(CarMirrorsType::Middle, 1024, 512));
+    show(child(_mirrorRight, "right_mirror"), manager.GetCarMirrorsTexture(CarMirrorsType::Right, 1024, 512));
+    show(Part("OperationUnit/MirrorOutline/right_mirror"), manager.GetCarMirrorsTexture(CarMirrorsType::Right, 512, 512));
+}
+
 void CarModel::MonoEventHandle() {
     engine::SceneObject* go = gameObject.Get();
     if (!go) return;
@@ -462,6 +480,51 @@ engine::SceneObject* CarModel::GetCarStructType(CarStructType type) const {
     if (type == CarStructType::BumperFront || type == CarStructType::BumperBack || type == CarStructType::CarBody)
         return Part("Colliders/" + name);
     return Part("OperationUnit/" + name);
+}
+
+void CarModel::SetOnCarColliderCallback(CarStructType type, qorvi::Util::ColliderType kind,
+                                        std::function<void(engine::SceneObject*)> action) {
+    using qorvi::Util::ColliderType;
+    engine::SceneObject* go = gameObject.Get();
+    if (!go) return;
+    const std::string name = refl::EnumToString(type);
+    if (name.starts_with("Wheel")) {
+        engine::SceneObject* part = Part("Wheels/" + name);
+        if (!part) return;
+        auto* listener = qorvi::Util::LifecycleEventListener::Get(part);
+        listener->onUpdate = nullptr;
+        auto remembered = std::make_shared<engine::Handle<engine::SceneObject>>();
+        engine::Handle<engine::WheelCollider> wheel = part->GetComponent<engine::WheelCollider>();
+        listener->onUpdate += [wheel, remembered, kind, action] {
+            engine::WheelCollider* w = wheel.Get();
+            engine::WheelHit hit;
+            if (!w || !w->GetGroundHit(hit) || !hit.collider.Get()) return;
+            engine::SceneObject* g = hit.collider.Get()->Owner();
+            const bool changed = remembered->Get() != g;
+            if (changed) *remembered = g;
+            const bool onChange = kind == ColliderType::CollisionEnter || kind == ColliderType::TriggerEnter ||
+                                  kind == ColliderType::CollisionExit || kind == ColliderType::TriggerExit;
+            const bool onStay = kind == ColliderType::CollisionStay || kind == ColliderType::TriggerStay;
+            if ((changed && onChange) || (!changed && onStay)) action(g);
+        };
+        return;
+    }
+    engine::SceneObject* part = Part("Colliders/" + name);
+    if (!part) return;
+    auto* listener = qorvi::Util::ColliderListener::Get(part);  // raises without a collider
+    auto collision = [action](engine::SceneObject*, const engine::Collision& c) { action(c.gameObject.Get()); };
+    auto trigger = [action](engine::SceneObject*, engine::Collider* other) { action(other ? other->Owner() : nullptr); };
+    auto particle = [action](engine::SceneObject* self) { action(self); };
+    switch (kind) {
+        case ColliderType::CollisionEnter: listener->onCollisionEnter = collision; listener->isTrigger(false); break;
+        case ColliderType::CollisionStay: listener->onCollisionStay = collision; listener->isTrigger(false); break;
+        case ColliderType::CollisionExit: listener->onCollisionExit = collision; listener->isTrigger(false); break;
+        case ColliderType::TriggerEnter: listener->onTriggerEnter = trigger; listener->isTrigger(true); break;
+        case ColliderType::TriggerStay: listener->onTriggerStay = trigger; listener->isTrigger(true); break;
+        case ColliderType::TriggerExit: listener->onTriggerExit = trigger; listener->isTrigger(true); break;
+        case ColliderType::ParticleCollision: listener->onParticleCollision = particle; listener->isTrigger(false); break;
+        case ColliderType::ParticleTrigger: listener->onParticleTrigger = particle; listener->isTrigger(true); break;
+    }
 }
 
 void CarModel::SetAudioVolume(float volume) {

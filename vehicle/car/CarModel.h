@@ -25,6 +25,7 @@
 #include "engine/math/Vector3.h"
 #include "engine/render/Camera.h"
 #include "engine/vehicle/VehicleController.h"
+#include "foundation/ColliderListener.h"
 #include "vehicle/car/CarAudioType.h"
 #include "vehicle/car/CarConfigModel.h"
 #include "vehicle/car/CarMirrorsType.h"
@@ -53,6 +54,9 @@ public:
     CarStateModel& curCarState() const;
 
     void InitAudio();
+    // Each mirror part's glass ("left_mirror", "middle_mirror", "right_mirror")
+    // shows its mirror camera's image; the outline mirror the right one at 512 x 512.
+    void InitCarMirrors();
     // Copies of the body materials (every mesh renderer whose object name has
     // no "Wheel"), for SetCarAlpha's restore.
     void InitOriginMaterials();
@@ -76,6 +80,14 @@ public:
     void SetRainfall(float rainfall);
     void SetWeatherAndDensity(WeatherType weatherType, float density);
     engine::SceneObject* GetCarStructType(CarStructType carStructType) const;
+    // Calls `action` with the touching object: a wheel part ("Wheels/<name>")
+    // each frame it touches ground (enter/exit kinds when the ground object
+    // changes, stay kinds while it is the same), any other part
+    // ("Colliders/<name>") through its collider listener, which sets the
+    // collider's trigger flag by kind. A part without a collider raises
+    // std::invalid_argument.
+    void SetOnCarColliderCallback(CarStructType carStructType, qorvi::Util::ColliderType colliderType,
+                                  std::function<void(engine::SceneObject*)> action);
     void SetAudioVolume(float volume);
     float GetAudioVolume() const;
     void SetCarPosAndEuler(const engine::Vector3& position, const engine::Vector3& eulerRotation,

@@ -41,6 +41,10 @@ protected:
         topCam = engine::SceneObject::Create("CameraTop", cams->GetTransform())->AddComponent<engine::Camera>();
         topCam->orthographic = true;
         topCam->GetTransform()->SetPosition({0, 30, 0});
+        leftCam = engine::SceneObject::Create("CameraLeft", cams->GetTransform())->AddComponent<engine::Camera>();
+        auto* mirror = engine::SceneObject::Create("MirrorLeft", unit->GetTransform());
+        leftGlass = engine::SceneObject::Create("left_mirror", mirror->GetTransform())->AddComponent<engine::MeshRenderer>();
+        leftGlass->SetSharedMaterial(std::make_shared<engine::Material>(nullptr));
         auto* colliders = engine::SceneObject::Create("Colliders", root);
         engine::SceneObject::Create("BumperFront", colliders->GetTransform());
         auto* weather = engine::SceneObject::Create("Weather", root);
@@ -68,6 +72,8 @@ protected:
         loop.Step(0.02f);
     }
     engine::SceneObject* fog = nullptr;
+    engine::Camera* leftCam = nullptr;
+    engine::MeshRenderer* leftGlass = nullptr;
     CarResources* resources = nullptr;
     engine::MeshRenderer* bodyRenderer = nullptr;
     engine::MeshCollider* wheelMesh = nullptr;
@@ -253,6 +259,50 @@ TEST_F(CarModelRun, TopCameraIsHeldEveryFrame) {
     topCam->GetTransform()->SetEulerAngles({10, 10, 10});
     loop.Step(0.02f);
     EXPECT_NEAR(topCam->GetTransform()->EulerAngles().x, 90, 0.01f);
+}
+
+TEST_F(CarModelRun, WheelGroundCallbacks) {
+    loop.StepFor(0.5f);  // on the ground
+    int stays = 0, enters = 0;
+    engine::SceneObject* ground = nullptr;
+    auto& m = CarManager::Instance();
+    m.SetOnCarColliderCallback(CarStructType::WheelLeft1, qorvi::Util::ColliderType::TriggerStay,
+                               [&](engine::SceneObject* g) { ++stays, ground = g; });
+    m.SetOnCarColliderCallback(CarStructType::WheelRight1, qorvi::Util::ColliderType::TriggerEnter,
+                               [&](engine::SceneObject*) { ++enters; });
+    loop.StepFor(10 / 30.0f);
+    EXPECT_GE(stays, 8);  // every frame but the first, on the same ground
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(ground->Name(), "Ground");
+    EXPECT_EQ(enters, 1);
+    m.SetOnCarColliderCallback(CarStructType::WheelLeft2, qorvi::Util::ColliderType::ParticleTrigger,
+                               [&](engine::SceneObject*) { FAIL(); });
+    loop.StepFor(0.2f);
+}
+
+TEST_F(CarModelRun, PartCallbacksNeedACollider) {
+    auto& m = CarManager::Instance();
+    EXPECT_THROW(m.SetOnCarColliderCallback(CarStructType::BumperFront, qorvi::Util::ColliderType::TriggerEnter,
+                                            [](engine::SceneObject*) {}),
+                 std::invalid_argument);
+    auto* bumper = car->GetTransform()->Find("Colliders/BumperFront")->Owner();
+    auto* box = bumper->AddComponent<engine::BoxCollider>();
+    m.SetOnCarColliderCallback(CarStructType::BumperFront, qorvi::Util::ColliderType::TriggerEnter,
+                               [](engine::SceneObject*) {});
+    EXPECT_TRUE(box->isTrigger);
+    m.SetOnCarColliderCallback(CarStructType::BumperFront, qorvi::Util::ColliderType::CollisionEnter, nullptr);
+    EXPECT_FALSE(box->isTrigger);
+}
+
+TEST_F(CarModelRun, MirrorsShowTheirCameras) {
+    model->InitCarMirrors();
+    ASSERT_TRUE(leftCam->targetTexture);
+    EXPECT_EQ(leftCam->targetTexture->width(), 1024);
+    EXPECT_EQ(leftGlass->material()->mainTexture(), leftCam->targetTexture);
+    EXPECT_TRUE(leftCam->Enabled());
+    EXPECT_EQ(CarManager::Instance().GetCarMirrorsTexture(CarMirrorsType::None, 64, 64), nullptr);
+    EXPECT_FALSE(leftCam->Enabled());
+    EXPECT_EQ(CarManager::Instance().GetCarMirrorsTexture(CarMirrorsType::Right, 64, 64), nullptr);  // no camera
 }
 
 }  // namespace
