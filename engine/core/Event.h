@@ -1,6 +1,8 @@
 #pragma once
 // A small multicast notice: listeners run in the order they were added; one
-// may remove itself (or others) while the notice runs.
+// may remove itself (or others) while the notice runs. A listener added while
+// the notice runs first hears the next one (a dialog opened by a click must
+// not take that same click).
 #include <functional>
 #include <utility>
 #include <vector>
@@ -31,7 +33,8 @@ public:
     }
     void Invoke(Args... args) {
         ++depth_;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::size_t count = entries_.size();
+        for (std::size_t i = 0; i < count; ++i) {
             if (auto l = entries_[i].listener) l(args...);
         }
         if (--depth_ == 0) std::erase_if(entries_, [](const Entry& e) { return !e.listener; });
