@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "foundation/JsonHelper.h"
+#include "livemap/NativeBridgeHelper.h"
 #include "net/AllState.h"
 #include "panels/DateProcess.h"
 
@@ -36,5 +37,5 @@ void DateProcess::SetBuriedPoint(EBuriedPoint buried, const std::string& source,
     message.usageNumber = usageNumber;
     setBuriedPoint.eventName = refl::EnumToString(buried);
     setBuriedPoint.buriedPoint = message;
-    // The host call (NativeBridgeHelper.OnDataBuriedPoint) joins with the host bridge.
+    NativeBridgeHelper::OnDataBuriedPoint(JsonHelper::ToJsonStr(setBuriedPoint));
 }
