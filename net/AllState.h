@@ -11,6 +11,8 @@
 #include "engine/core/Handle.h"
 #include "engine/core/SceneObject.h"
 #include "engine/math/Vector2.h"
+#include "livemap/InfoItemVoListItem.h"
+#include "livemap/WhitelistData.h"
 #include "net/CoachUseDate.h"
 #include "net/ESenceInfo.h"
 #include "net/LogOut.h"
@@ -50,4 +52,8 @@ public:
     static inline bool isWhitelist = false;
     static inline bool isCam = false;
     static inline std::map<std::string, std::string> liveStreamingDic;
+    // The site configuration's areas (empty until it arrives).
+    static inline std::vector<InfoItemVoListItem> modelsConfig;
+    // The phone-screen whitelist; none until fetched (counts as empty).
+    static inline std::optional<WhitelistData> whitelistData;
 };
