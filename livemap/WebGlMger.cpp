@@ -1,26 +1,644 @@
 #include "livemap/WebGlMger.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
 
+#include <nlohmann/json.hpp>
+
+#include "content/ResFixManager.h"
+#include "engine/app/Application.h"
 #include "engine/app/Log.h"
+#include "engine/app/Screen.h"
+#include "engine/app/SystemInfo.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Object.h"
+#include "engine/core/Prefab.h"
+#include "engine/http/HttpClient.h"
+#include "engine/packages/ContentPackage.h"
+#include "engine/render/Camera.h"
+#include "foundation/DateTime.h"
+#include "foundation/JsonHelper.h"
+#include "livemap/AreaData.h"
+#include "livemap/CameraControl.h"
+#include "livemap/CarController.h"
+#include "livemap/ModelConfig.h"
+#include "livemap/NativeBridgeHelper.h"
+#include "livemap/RobotGenerateMap.h"
+#include "livemap/WebRequest.h"
 #include "net/AllState.h"
+#include "net/AsyncWebClient.h"
+#include "net/HttpRquest.h"
+#include "net/RobotInitCommand.h"
+#include "net/ServerAPI.h"
+#include "net/SetCoachDate.h"
+#include "net/SetSeverDate.h"
+#include "net/SocketHelper.h"
+#include "net/WebCarPageInfoResult.h"
+#include "panels/SetMessageToText.h"
+#include "panels/UpdateInfomation.h"
 
-void WebGlMger::Awake() { Instance = engine::Handle<WebGlMger>(this); }
+using ServerCommon::ServerAPI;
+
+namespace {
+
+std::string Num(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const TextTable& JsonHeader() {
+    static const TextTable header{{"Content-Type", "application/json"}};
+    return header;
+}
+
+UpdateInfomation* Panel() { return UpdateInfomation::Instance.Get(); }
+
+bool Good(const engine::HttpResult& r) { return r.responded && r.ok && r.status == 200; }
+
+}  // namespace
+
+// --- Creation ---
+
+void WebGlMger::Awake() {
+    Instance = engine::Handle<WebGlMger>(this);
+    engine::Application::SetTargetFrameRate(30);
+    engine::Screen::SetSleepTimeout(engine::SleepTimeout::NeverSleep);
+    NativeBridgeHelper::Instance();
+    engine::Log::Info("设备数量=1");
+    _audioParent = engine::SceneObject::Find("AudioParent");
+    if (engine::Camera* main = engine::Camera::main()) control = main->Owner()->GetComponent<CameraControl>();
+    if (engine::SceneObject* canvas = engine::SceneObject::Find("Canvas")) canvas->GetOrAddComponent<UpdateInfomation>();
+    logid = 0;
+}
+
+void WebGlMger::OnEnable() { engine::Log::Info("场景加载完毕"); }
+
+void WebGlMger::Start() {
+    engine::Log::Info("场景初始化");
+    phoneID = engine::SystemInfo::deviceUniqueIdentifier();
+    loginTime = SocketHelper::DateConvert();
+}
+
+void WebGlMger::OnDestroy() {
+    // No school-scenes reply may reach a manager that is gone.
+    if (hookOwner_ == this) {
+        ServerAPI::_loadSence = nullptr;
+        hookOwner_ = nullptr;
+    }
+}
+
+void WebGlMger::Update() {
+    // Only a chain started here retries.
+    if (chainStarted_ && NeedReload && NeedReloadIndex <= 0) {
+        NeedReloadIndex += 1;
+        NeedReload = false;
+        DoInit();
+    }
+}
+
+// --- Start-up chain ---
+
+void WebGlMger::LoadProject(const std::string& tolvauserid, const std::string& schoolId, int loadIndex,
+                            const std::string& deviceID) {
+    engine::SceneObject* launch = engine::SceneObject::Find("AppLaunch");
+    if (!launch) launch = engine::SceneObject::Create("AppLaunch");
+    launch->AddComponent<RobotInitCommand>();
+    singleDeviceID = deviceID;
+    coachId = tolvauserid;
+    AllState::_schoolId = schoolId;
+    AllState::_nowScene = loadIndex;
+    engine::Log::Info("安卓调LoadProject tolvauserid=" + tolvauserid + ",schoolId=" + schoolId +
+                      ",loadIndex=" + std::to_string(loadIndex) + ",deviceID =" + deviceID);
+    chainStarted_ = true;
+    StartRoutine(GetPhoneScreenWhitelist([this, tolvauserid] {
+        WhitelistIdentity(tolvauserid);
+        StartRoutine(LoadChain(coachId));
+    }));
+}
+
+engine::Routine WebGlMger::GetPhoneScreenWhitelist(std::function<void()> action) {
+    engine::Log::Info("获取白名单配置文件");
+    auto result = std::make_shared<std::optional<engine::HttpResult>>();
+    engine::HttpRequestHandle request = WebRequest::GetContentDeliveryFile(
+        WebRequest::kWhitelistPath, [result](const engine::HttpResult& r) { *result = r; });
+    co_await engine::WaitUntil([result] { return result->has_value(); });
+    const engine::HttpResult& r = **result;
+    if (Good(r)) {
+        engine::Log::Info(r.body);
+        AllState::whitelistData = WebRequest::ReadWhitelist(r.body);
+        if (action) action();
+        co_return;
+    }
+    engine::Log::Error("Get Request Error: " + (r.error.empty() ? std::to_string(r.status) : r.error));
+    co_await engine::Seconds(2.0);
+    StartRoutine(GetScreenJson());
+    if (action) action();
+}
+
+engine::Routine WebGlMger::GetScreenJson() {
+    while (true) {
+        engine::Log::Info("获取资源配置文件");
+        auto result = std::make_shared<std::optional<engine::HttpResult>>();
+        engine::HttpRequestHandle request = WebRequest::GetContentDeliveryFile(
+            WebRequest::kModelsInUsePath, [result](const engine::HttpResult& r) { *result = r; });
+        co_await engine::WaitUntil([result] { return result->has_value(); });
+        const engine::HttpResult& r = **result;
+        if (Good(r)) {
+            engine::Log::Info(r.body);
+            co_return;
+        }
+        engine::Log::Error("Get Request Error: " + (r.error.empty() ? std::to_string(r.status) : r.error));
+        co_await engine::Seconds(2.0);
+    }
+}
+
+void WebGlMger::WhitelistIdentity(const std::string& tolvauserid) {
+    const std::optional<WhitelistData>& list = AllState::whitelistData;
+    if (!list || list->Whitelist.empty()) return;
+    for (const WhitelistItem& item : list->Whitelist) {
+        if (std::to_string(item.whitIid) != tolvauserid) continue;
+        const std::string inCoach = std::to_string(list->InUse.coachId);
+        const std::string inSchool = std::to_string(list->InUse.jxId);
+        if (inCoach.size() >= 2 && inSchool.size() >= 2) {
+            coachId = inCoach;
+            AllState::_schoolId = inSchool;
+            engine::Log::Info("白名单身份进入 coachId：" + coachId + " _schoolId ：" + AllState::_schoolId);
+        } else {
+            engine::Log::Info("白名单身份进入失败 按原账号进入");
+        }
+    }
+}
+
+engine::Routine WebGlMger::LoadChain(std::string deviceId) {
+    // The privilege query that the school-scenes reply triggers sends it.
+    AllState::_coachID = deviceId;
+    if (hookOwner_ != this) {
+        hookOwner_ = this;
+        ServerAPI::_loadSence = [self = engine::Handle<WebGlMger>(this)](const std::string& json) {
+            if (WebGlMger* map = self.Get()) map->InitScene(json);
+        };
+    }
+    engine::Routine schoolData = Robot::RobotGenerateMap::GetRobotGenerateMapData();
+    co_await schoolData;
+    co_await engine::Seconds(1.0);
+    NativeBridgeHelper::ShowMapView();
+    co_await engine::Seconds(0.1);
+    GetCoachInfo();
+    GetRobotMode();
+    WebRequest::Instance()->GetCoachBelongDeviceIds();
+    if (UpdateInfomation* panel = Panel()) panel->ShowResultBtn(!isLiveBroadcast);
+}
+
+void WebGlMger::GetCoachInfo() {
+    SetCoachDate body;
+    body.nuvUserId = AllState::_coachID;
+    body.jxId = AllState::_schoolId;
+    const std::string json = JsonHelper::ToJsonStr(body);
+    engine::Log::Info(json);
+    HttpRquest::Instance().HttpPost<GetCoachDate>(
+        ServerAPI::BASE_HOME_TEST + "/robot/getCoachInfo", json,
+        [self = engine::Handle<WebGlMger>(this)](const GetCoachDate& data, const engine::HttpRequest& request,
+                                                 const engine::HttpResult& response) {
+            if (WebGlMger* map = self.Get()) map->GetCallData(data, request, response);
+        },
+        nullptr, JsonHeader());
+}
+
+void WebGlMger::GetCallData(const GetCoachDate& data, const engine::HttpRequest&, const engine::HttpResult&) {
+    if (!data.result.coachName.empty()) AllState::_coachName = data.result.coachName;
+}
+
+void WebGlMger::GetRobotMode() {
+    HttpRquest::Instance().NewHttpGet(
+        ServerAPI::BASE_HOME_TEST + "/robot/mode/get", TextTable{{"type", "3"}},
+        [self = engine::Handle<WebGlMger>(this)](const std::string& text) {
+            if (WebGlMger* map = self.Get()) map->GetRobotModeReturns(text);
+        },
+        JsonHeader());
+}
+
+void WebGlMger::GetRobotModeReturns(const std::string& data) {
+    engine::Log::Error("获取模式列表=" + data);
+    nlohmann::json reply = nlohmann::json::parse(data, nullptr, false);
+    if (!reply.is_object()) return;
+    auto code = reply.find("code");
+    if (code == reply.end()) return;
+    const std::string text = code->is_string() ? code->get<std::string>() : code->dump();
+    if (text == "0") AllState::robotModes = data;
+}
+
+void WebGlMger::InitScene(const std::string&) {
+    RequestSiteConfiguration();
+    if (!AllState::_schoolId.empty()) {
+        DoInit();
+        return;
+    }
+    engine::Log::Error(AllState::_schoolId + "驾校id为空或者为“”");
+    if (UpdateInfomation* panel = Panel()) panel->NoPower(1);
+    StartRoutine(WaitTimeReturn());
+}
+
+// The same request as WebRequest::GetScreenJson, sent here so the chain
+// learns when it finished, also when it failed.
+void WebGlMger::RequestSiteConfiguration() {
+    siteConfigState = SiteConfigState::Pending;
+    engine::HttpRequest request = engine::HttpRequest::Get(HttpRquest::BuildGetUrl(
+        ServerAPI::BASE_HOME_TEST + "/robot/screen/multi/site/config/get", TextTable{{"jxId", AllState::_schoolId}}));
+    request.Header("Content-Type", "application/form-data");
+    engine::Log::Info(request.url);
+    engine::HttpClient* client = HttpRquest::client ? HttpRquest::client : &engine::HttpClient::Shared();
+    client->Send(std::move(request), [self = engine::Handle<WebGlMger>(this)](const engine::HttpResult& r) {
+        if (Good(r)) {
+            WebRequest::OnScreenJson(r.body);
+        } else {
+            engine::Log::Error("获取场景配置失败：" + (r.error.empty() ? std::to_string(r.status) : r.error));
+        }
+        if (WebGlMger* map = self.Get()) map->siteConfigState = SiteConfigState::Finished;
+    });
+    engine::Log::Info("获取场景配置：");
+}
+
+void WebGlMger::DoInit() {
+    const std::string url = ServerAPI::BASE_HOME_TEST + "/robot/hasAppScreenPrivilege";
+    engine::Log::Info(url);
+    SetSeverDate body;
+    body.nuvUserId = AllState::_coachID;
+    body.schoolId = AllState::_schoolId;
+    const std::string json = JsonHelper::ToJsonStr(body);
+    engine::Log::Info(json);
+    HttpRquest::Instance().HttpPost<GetSeverDate>(
+        url, json,
+        [self = engine::Handle<WebGlMger>(this)](const GetSeverDate& data, const engine::HttpRequest& request,
+                                                 const engine::HttpResult& response) {
+            if (WebGlMger* map = self.Get()) map->GetCallData(data, request, response);
+        },
+        nullptr, JsonHeader());
+}
+
+void WebGlMger::GetCallData(const GetSeverDate& data, const engine::HttpRequest&, const engine::HttpResult&) {
+    if (data.result.result == "true") {
+        engine::Log::Error("有查看权限");
+        if (!IsActiveAndEnabled()) {
+            engine::Log::Error("进入直接返回 倒是协程被销毁 找不到");
+            return;
+        }
+        StartRoutine(LoadServerResources());
+    } else if (data.result.result == "false") {
+        if (UpdateInfomation* panel = Panel()) panel->NoPower(1);
+        engine::Log::Error("没有查看权限");
+    }
+}
+
+engine::Routine WebGlMger::LoadServerResources() {
+    engine::Log::Error("有查看权限");
+    if (UpdateInfomation* panel = Panel()) panel->NoPower(4);
+    co_await engine::EndOfFrame();
+    ResFixManager* updater = ResFixManager::Instance();
+    updater->QueryFile([self = engine::Handle<WebGlMger>(this)](bool ok) {
+        engine::Log::Info(std::string("资源查询=") + (ok ? "True" : "False"));
+        WebGlMger* map = self.Get();
+        if (!map) return;
+        if (ok)
+            ResFixManager::Instance()->DownloadRes();
+        else
+            map->NeedReload = true;
+    });
+}
+
+void WebGlMger::ReLoadServer() {
+    if (isReload) return;
+    isReload = true;
+    engine::Log::Info("3秒后重连");
+    Delay(3.0f, [this] {
+        isReload = false;
+        StartRoutine(LoadServerResources());
+    });
+}
+
+void WebGlMger::LoadFinish() {
+    engine::Log::Error("资源下载完毕,开始加载");
+    DoLoadSchool();
+}
+
+void WebGlMger::DoLoadSchool() {
+    // The areas come from the site configuration: never build them before
+    // its request has finished, however fast the content was.
+    if (siteConfigState != SiteConfigState::Finished) {
+        if (!loadSchoolWaiting_) StartRoutine(WaitSiteConfigThenLoadSchool());
+        return;
+    }
+    ResFixManager::Instance()->LoadSchool(
+        [self = engine::Handle<WebGlMger>(this)](std::optional<ResFixManager::SchoolPackages> packages) {
+            WebGlMger* map = self.Get();
+            if (!map) return;
+            if (!packages || packages->empty()) {
+                engine::Log::Error("加载驾校预制体失败");
+                map->NeedReload = true;
+                return;
+            }
+            map->BuildAreas(*packages);
+            if (map->areaData.empty()) return;
+            map->StartRoutine(map->LoadScene(map->areaData[0]));
+        });
+}
+
+engine::Routine WebGlMger::WaitSiteConfigThenLoadSchool() {
+    loadSchoolWaiting_ = true;
+    co_await engine::WaitUntil([this] { return siteConfigState == SiteConfigState::Finished; });
+    loadSchoolWaiting_ = false;
+    DoLoadSchool();
+}
+
+void WebGlMger::BuildAreas(
+    const std::vector<std::pair<std::string, std::shared_ptr<engine::ContentPackage>>>& packages) {
+    for (const InfoItemVoListItem& item : AllState::modelsConfig) {
+        if (item.state == AllState::isCam) continue;   // camera-area mode takes the items switched off
+        for (const auto& [key, package] : packages) {
+            const std::string n = Upper(std::filesystem::path(key).stem().string());
+            const bool match = AllState::isCam ? n == item.sceneName : (item.sceneName.empty() || n == item.sceneName);
+            if (!match) continue;
+            if (AllState::isCam) engine::Log::Info(n + "!!!!!" + item.sceneName + "!!!!" + item.modelName);
+            auto area = std::make_shared<AreaData>();
+            area->sceneName = n;
+            area->areaName = item.areaName;
+            area->modelName = item.modelName;
+            area->RotX = item.rotX;
+            area->RotY = item.rotY;
+            area->MinDis = item.minDis;
+            area->MaxDis = item.maxDis;
+            area->MoveX = item.moveX;
+            area->MoveY = item.moveY;
+            area->areaID = item.areaId;
+            area->sceneBundle = package;
+            area->scenePath = key;
+            area->gpsPos.x = item.gpsPosX;
+            area->gpsPos.y = item.gpsPosY;
+            areaData.push_back(std::move(area));
+        }
+    }
+}
+
+engine::Routine WebGlMger::LoadScene(std::shared_ptr<AreaData> data) {
+    co_await engine::Seconds(2.0);
+    isLoaded = true;
+    progreesText(5);
+    if (engine::SceneObject* canvas = engine::SceneObject::Find("Canvas")) canvas->GetOrAddComponent<SetMessageToText>();
+    AllState::_logingTime = SocketHelper::DateConvert();
+    AllState::_coachUse.beginTime = DateTime::UtcNow();
+    currentArea = data;
+    SceneChang(data);
+    Delay(0.1f, [this] { LoadCar(); });
+    if (isMuchScene() && !isLiveBroadcast)
+        if (UpdateInfomation* panel = Panel()) panel->ShowAreaSelect(true);
+}
+
+void WebGlMger::LoadCar() {
+    ResFixManager::Instance()->LoadCar([self = engine::Handle<WebGlMger>(this)](std::shared_ptr<engine::Prefab> car) {
+        WebGlMger* map = self.Get();
+        if (!map) return;
+        if (!car || !*car) {
+            engine::Log::Error("加载车辆预制体失败");
+            return;
+        }
+        engine::Log::Info("加载车辆资源成功");
+        engine::SceneObject* instance = engine::Instantiate(*car);
+        instance->SetActive(false);
+        if (engine::Transform* body = instance->GetTransform()->Find("car_bodyC"))
+            engine::Object::DestroyImmediate(body->Owner());
+        map->_carTemplate = instance;
+        map->progreesText(1);
+        map->LoadCarObj();
+        if (!map->isLiveBroadcast) map->LoadAudio();
+        map->isDone = true;
+    });
+}
+
+void WebGlMger::LoadCarObj() {
+    engine::Log::Info("开始加载车辆对象");
+    logid = 0;
+    AsyncWebClient::Instance()->ConnectAsync(ServerAPI::webScocketUrl);
+}
+
+void WebGlMger::LoadAudio() {
+    ResFixManager::Instance()->LoadAudio(
+        [self = engine::Handle<WebGlMger>(this)](std::optional<std::vector<engine::Prefab>> list) {
+            WebGlMger* map = self.Get();
+            if (!map) return;
+            if (!list) {
+                engine::Log::Error("声音资源加载失败");
+                map->NeedReload = true;
+                return;
+            }
+            for (const engine::Prefab& voice : *list) {
+                const std::string u = Upper(voice.Json().value("name", std::string()));
+                for (const auto& [text, key] : AllState::_errorAudioDic) {
+                    if (key != u) continue;
+                    if (auto held = AllState::_errorAudioObj.find(text);
+                        held != AllState::_errorAudioObj.end() && held->second.Get())
+                        continue;
+                    engine::SceneObject* instance = engine::Instantiate(voice);
+                    instance->SetName(text);
+                    if (auto* source = instance->GetComponent<engine::AudioSource>()) {
+                        source->playOnAwake = false;
+                        source->Stop();
+                    }
+                    AllState::_errorAudioObj[text] = instance;
+                    map->progreesText(1);
+                }
+            }
+            map->SetCameraState(CameraMoveState::CameraMoveState_ToBig, true);
+            map->UpdateCarPointData();
+        });
+}
+
+void WebGlMger::progreesText(int p) {
+    per = std::min(per + p, 98);
+    if (UpdateInfomation* panel = Panel()) panel->SetProgress(std::to_string(per) + "%");
+}
+
+engine::Routine WebGlMger::WaitTimeReturn() {
+    co_await engine::Seconds(8.0);
+    NativeBridgeHelper::ConfirmExitFenrowCoach();
+}
+
+// --- Areas ---
+
+bool WebGlMger::isMuchScene() const { return areaData.size() >= 2 && !AllState::isCam; }
+
+void WebGlMger::SceneChang(const std::shared_ptr<AreaData>& area) {
+    if (!area) return;
+    for (const std::shared_ptr<AreaData>& other : areaData) {
+        if (!other) continue;
+        engine::SceneObject* scene = other->scene.Get();
+        if (!scene) continue;
+        if (other->sceneBundle) {
+            engine::Object::DestroyImmediate(scene);
+            other->scene = {};
+        } else {
+            scene->SetActive(false);
+        }
+    }
+    engine::SceneObject* scene = InstantiateScene(area, area->sceneBundle, area->scenePath);
+    curModel = {};
+    if (scene) {
+        engine::Transform* model = scene->GetTransform()->Find("common/" + area->modelName);
+        if (!model) {
+            // A scene without its model object still gets a camera target.
+            engine::Log::Error("区域模型不存在 common/" + area->modelName + "，镜头对准场景 " + scene->Name());
+            model = scene->GetTransform();
+        }
+        curModel = model;
+    }
+    MaxDis = area->MaxDis;
+    MinDis = area->MinDis;
+    if (CameraControl* camera = control.Get()) {
+        camera->SetMapRange(area->MoveX, area->MoveY);
+    } else {
+        AllState::_mapPoint.clear();
+        SetmapPoint(area->MoveX, area->MoveY);
+    }
+    engine::Log::Info(Num(area->RotX) + "!!!!" + Num(area->RotY));
+    ResetCamera(area->RotX, area->RotY);
+    SetCameraState(CameraMoveState::CameraMoveState_ToBig, false);
+}
+
+void WebGlMger::SceneChang(const ModelConfig& config) {
+    MaxDis = config.MaxDis;
+    MinDis = config.MinDis;
+    if (CameraControl* camera = control.Get()) camera->SetMapRange(config.MoveX, config.MoveY);
+    ResetCamera(config.RotX, config.RotY);
+    SetCameraState(CameraMoveState::CameraMoveState_ToBig, false);
+}
+
+engine::SceneObject* WebGlMger::InstantiateScene(const std::shared_ptr<AreaData>& data,
+                                                 const std::shared_ptr<engine::ContentPackage>& bundle,
+                                                 const std::string& path) {
+    if (!data) {
+        if (!bundle) return nullptr;
+        engine::SceneObject* instance = bundle->InstantiateTemplate(path);
+        if (instance)
+            if (engine::Transform* model = instance->GetTransform()->Find("common/Model")) curModel = model;
+        return instance;
+    }
+    const bool isCurrent = currentArea && currentArea->sceneName == data->sceneName;
+    if (!bundle) {
+        if (engine::SceneObject* hidden = data->scene.Get()) {
+            hidden->SetActive(true);
+            return hidden;
+        }
+        engine::SceneObject* made = nullptr;
+        Robot::RobotGenerateMap::GenerateMap(data->sceneName, nullptr, [&made](engine::SceneObject* root) { made = root; });
+        if (made && isCurrent) currentArea->scene = made;
+        return made;
+    }
+    std::string error;
+    engine::SceneObject* instance = bundle->InstantiateTemplate(path, nullptr, &error);
+    if (!instance) {
+        engine::Log::Error("加载驾校资源失败" + path + (error.empty() ? std::string() : " " + error));
+        return nullptr;
+    }
+    if (isCurrent) currentArea->scene = instance;
+    engine::Log::Info("加载驾校资源成功" + instance->Name());
+    RemoveCollide(instance);
+    if (data->modelName.empty()) data->modelName = "Model";
+    return instance;
+}
+
+void WebGlMger::RemoveCollide(engine::SceneObject* o) {
+    if (!o) return;
+    for (const char* path : {"android/Place_K2_PointLocation", "android/CourseTwinkle"})
+        if (engine::Transform* child = o->GetTransform()->Find(path)) engine::Object::DestroyImmediate(child->Owner());
+}
+
+void WebGlMger::ResetCamera(float x, float y) {
+    CameraControl* camera = control.Get();
+    if (!camera) return;
+    camera->targetVec = engine::Vector3(y, x, 0);
+    camera->targetObject = curModel;
+    if (engine::Transform* model = curModel.Get()) camera->targetPos = model->Position();
+    camera->SetLookat();
+    camera->maxDistance = MaxDis;
+    camera->minDistance = MinDis;
+}
+
+void WebGlMger::SetCameratargetVec(const engine::Vector3& v) {
+    if (CameraControl* camera = control.Get()) camera->targetVec = v;
+}
+
+void WebGlMger::SetCameraState(CameraMoveState state, bool isCountSpeed) {
+    if (CameraControl* camera = control.Get()) camera->StartMoveTarget(state, isCountSpeed);
+}
+
+void WebGlMger::SetmapPoint(float xMove, float yMove) {
+    if (!AllState::_mapPoint.empty()) return;
+    const engine::Vector3 c = curModel ? curModel->Position() : engine::Vector3::Zero();
+    engine::Log::Info("mode=(" + Num(c.x) + ", " + Num(c.y) + ", " + Num(c.z) + ")");
+    AllState::_mapPoint.emplace_back(c.x + xMove * 0.5f, c.z + yMove * 0.5f);
+    AllState::_mapPoint.emplace_back(c.x - xMove * 0.5f, c.z - yMove * 0.5f);
+}
+
+// --- Roster and cars ---
+
+void WebGlMger::UpdateCarPointData() {
+    for (const std::string& id : WebCarPageInfoResult::NeedDeleteStudentList) {
+        if (!AllState::StudentPage.ContainsKey(id)) continue;
+        AllState::StudentPage.Remove(id);
+        if (engine::SceneObject* car = engine::SceneObject::Find(id)) {
+            if (auto* controller = car->GetComponent<CarController>()) controller->DestroyObj();
+            engine::Object::DestroyImmediate(car);
+            cars.erase(id);
+        }
+    }
+    WebCarPageInfoResult::NeedDeleteStudentList.clear();
+}
 
 void WebGlMger::RemoveAllPhoneState() {
+    engine::Log::Info("清除所有车辆通话状态");
     for (const std::string& id : AllState::StudentPage.Keys()) {
         if (StudentPageInfo* record = AllState::StudentPage.Find(id)) record->callState = NewECallState::none;
     }
 }
 
-void WebGlMger::LoadFinish() { engine::Log::Error("资源下载完毕,开始加载"); }
+bool WebGlMger::SetFirst(const std::string& id) {
+    auto it = cars.find(id);
+    CarController* car = it == cars.end() ? nullptr : it->second.Get();
+    if (!car) {
+        engine::Log::Info("当前ID：" + id + " 找不到车辆");
+        return false;
+    }
+    first = car;
+    if (CameraControl* camera = control.Get()) {
+        camera->targetObject = car->GetTransform();
+        camera->maxDistance = 20;
+        camera->minDistance = 10;
+    }
+    return true;
+}
 
-void WebGlMger::progreesText(int p) { per = std::min(per + p, 98); }
+// Stand-in until the detail panel's view switch (LogInOrOutSence) is here.
+void WebGlMger::SetCarState(const std::string& deviceId) {
+    AllState::_currentStudentDeviceID = deviceId;
+    AllState::_currentMap = ESenceInfo::smallMap;
+}
 
-void WebGlMger::SetmapPoint(float xMove, float yMove) {
-    if (!AllState::_mapPoint.empty()) return;
-    const engine::Vector3 c = curModel ? curModel->Position() : engine::Vector3::Zero();
-    engine::Log::Info("mode=(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")");
-    AllState::_mapPoint.emplace_back(c.x + xMove * 0.5f, c.z + yMove * 0.5f);
-    AllState::_mapPoint.emplace_back(c.x - xMove * 0.5f, c.z - yMove * 0.5f);
+// --- Delayed actions ---
+
+void WebGlMger::Delay(float dtime, std::function<void()> a) { StartRoutine(DoDelay(dtime, std::move(a))); }
+
+void WebGlMger::DelayDispose(float dtime, std::function<void()> a) {
+    delayRoutine.Stop();
+    delayRoutine = StartRoutine(DoDelay(dtime, std::move(a)));
+}
+
+engine::Routine WebGlMger::DoDelay(float dtime, std::function<void()> a) {
+    co_await engine::Seconds(dtime);
+    if (a) a();
 }

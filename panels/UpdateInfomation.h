@@ -1,14 +1,34 @@
 #pragma once
-// The selected-car detail panel. Only the members that the connection and
-// the dispatcher touch are here so far.
+// The selected-car detail panel: its car-state strip, course evaluations
+// and server queries; the set-up and view switch join them.
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneObject.h"
+#include "net/NewECallState.h"
+#include "net/TextTable.h"
+#include "panels/AndroidMesage.h"
 #include "panels/ClickBtnNew.h"
+#include "panels/GetStudentInformation.h"
+#include "panels/SetAndroidData.h"
+#include "panels/SetRobotCarState.h"
 
 class ScreenAviResp;
+namespace engine {
+class Image;
+class RectTransform;
+class Sprite;
+class Text;
+}  // namespace engine
 
 class UpdateInfomation : public engine::Component {
 public:
@@ -20,6 +40,8 @@ public:
     bool IsLoadResOver = false;
     bool isShowLianxiMode = false;
     bool isCallcoach = false;
+    // Car-selection guard: above 0, the car cards ignore taps.
+    float ClickCarTime = 0;
     // The back button is allowed; the camera clears it while it flies to a car.
     bool canBack = true;
     // The call room id sent with every talk code; empty when idle.
@@ -34,6 +56,153 @@ public:
     // Call signalling from a device.
     void GetServerCallData(const ScreenAviResp& message);
 
+    // --- Car-state strip and course evaluations ---
+    engine::Handle<engine::SceneObject> _details;
+    engine::Handle<engine::SceneObject> _showMessage;
+    engine::Handle<engine::SceneObject> _unSign;
+    engine::Handle<engine::Text> chesu, dangwei, zhuansu, fxp, shousha, jiaosha, shache, rainyDayText;
+    engine::Handle<engine::SceneObject> zuodeng, youdeng;
+    engine::Handle<engine::Text> liveSpeedText;
+    engine::Handle<engine::Text> _KaoShiRiQi, _LeiJiXunLian, _XunLianLeiXing, _cheXing;
+    // Legend: [0] poor, [1] pass, [2] good, [3] excellent, [4] not started.
+    std::vector<engine::Handle<engine::Image>> impingjia;
+    engine::Handle<engine::Image> imzhijiao, imquxian, imcefang, impoqi, imdaoche;
+    engine::Handle<engine::Text> zhijiao, quxian, cefang, poqi, daoche;
+    // The training-mode text follows the car's signal, no longer the roster phase.
+    bool isTrajectoryMode = false;
+    SetRobotCarState robotCar;
+
+    // Looks up the strip under _showMessage and the detail texts, evaluation
+    // images and not-signed-in notice under _details.
+    void FindCarDataFields();
+    void SetCarData(const std::string& single, const std::string& deviceid, int d);
+    void UpdateStudentData(const std::string& userTime, const std::string& speed, const std::string& gearNum,
+                           const std::string& CurEngineRpmSpeed, const std::string& steeringAngle);
+    // None only resets the five courses.
+    void SetPingJia(const std::optional<std::string>& pingjia);
+    void InitCarData();
+    bool IsNoLogin(const std::string& deviceID);
+    std::shared_ptr<engine::Sprite> GetPingjiaSprite(const std::string& p);
+
+    // --- Server queries of the panel ---
+    // The evaluation poll runs.
+    static inline bool isLoopPJ = false;
+    engine::Handle<engine::RectTransform> _video, _noRoom;
+    TextTable header;
+    TextTable tmepStr, tmepStr1, tmepStr2;
+    std::string StudentDeviec;
+    std::string IPC;
+    std::optional<SetAndroidData> IpSetData;
+    std::optional<::GetStudentInformation> mGetStudentInformation;
+    std::optional<std::string> mPingJia;
+    // 2: ask for the video configuration again on the next frame.
+    int needShowVideoState = 0;
+
+    void GetVideoDate();
+    void GetStudentDataIP(const std::string& text);
+    void GetVideoDateNoIPC();
+    void GetStudentData(const AndroidMesage& data);
+    // None or an id without signed-in student shows the not-signed-in notice.
+    void SetForecastPass(const std::optional<std::string>& deviceID);
+    // Reply of the student request (none: it failed).
+    void GetStudentInformation(const std::optional<std::string>& forecast);
+    void DoGetStudentInformation();
+    void GetStudentPingJia(const std::string& text);
+    void ReflushCarNum();
+    void GetSchoolCarNum(const std::string& text);
+    void GetForecastPass(const std::string& forecast);
+    void GetStudentYuCe(const std::string& forecast);
+    void SetScreenPixels(SetAndroidData& data);
+    void SetScreenTips(SetAndroidData& data);
+    // Stops the evaluation poll when it runs.
+    void StopPingJia();
+    // `data`: the reply's camera record.
+    void SetIPDataToAndroid(const nlohmann::json& data);
+
+    // --- Call state machine ---
+    NewECallState _callStateNew = NewECallState::none;
+    // Device id -> the last call state applied to it.
+    std::map<std::string, NewECallState> _deviceCallStateDict;
+    // The device of the call being placed, offered or held; none when idle.
+    std::optional<std::string> CallDevice;
+    // Call wait clock: 0 off, set to 1 when a call starts; at 31 the call times out.
+    float fwaitOutTime = 0;
+    bool isCallTime = false;
+    float _talkTime = 0;
+    bool isWaitEnd = false;
+    bool isBigMapIPCCall = false;
+    bool isCallChangeDevice = false;
+    // Call button: 1 enabled, 0 disabled.
+    int mCallPhoneState = 1;
+    engine::Handle<engine::SceneObject> _minMapCallIn, _maxMapCallIn, _call;
+    engine::Handle<engine::Text> _mark, _studentName, _minMapTalkTimeText, _callInCarNum, _callInStudentNanme;
+    engine::Handle<engine::SceneObject> _minBtnHangUp, _minBtnCallIn, _minMapConnecting, _minMapTalkTime, _weiJieTong,
+        _mangXian, _answer, _hangUp;
+
+    NewECallState CallStateNow() const { return _callStateNew; }
+    void SetCallStateNow(NewECallState state);
+    std::map<std::string, NewECallState>& DevieCallStateDit() { return _deviceCallStateDict; }
+    // Looks up the two call panels' children and the call button under _details.
+    void FindCallFields();
+    void ProcessPhone(NewECallState callState, const std::string& deviceID);
+    void ClickCallPhone();
+    void ClickHangup();
+    void ClickCalling();
+    void ConnectRoomSuccess();
+    void SetCallButtonState(int callstate);
+    void NewWaitBusyTime(const std::string& deviec);
+    void ReplayCall();
+    // Per-frame call work: the talk timer and the 30 s wait.
+    void UpdateCallTimers(float deltaTime);
+
+    // --- Loading screen of the map's start-up ---
+    // Type of the last loading-screen message (NoPower).
+    int PowerID = 0;
+    // The message text shown on the loading screen (also written to _powerText when present).
+    std::string powerMessage;
+    engine::Handle<engine::Text> _powerText;
+    // The loading percentage ("<n>%").
+    engine::Handle<engine::Text> progreesText;
+    std::string progreesValue;
+    // The result button, hidden in live-broadcast mode; the area chooser of a multi-area site.
+    engine::Handle<engine::SceneObject> _resultBtn;
+    engine::Handle<engine::SceneObject> areaSelectPanel;
+    bool resultBtnShown = false;
+    bool areaSelectShown = false;
+
+    // 1: no view privilege (red), 5: service failure, any other: "资源加载中...".
+    void NoPower(int type);
+    void SetProgress(const std::string& text);
+    void ShowResultBtn(bool show);
+    void ShowAreaSelect(bool show);
+
+    // --- Host notices (network, media sound, background) ---
+    // The disconnection notice is up.
+    bool networkDisconnection = false;
+    // The host's media-stream sound state as it sent it.
+    std::string voiceState;
+    // The application is in the background.
+    bool isBackGround = false;
+    void SetNetworkDisconnection(bool disconnected);
+    void SetVoiceState(const std::string& state);
+    void SwitchBackGround(bool pause);
+
+    ~UpdateInfomation() override;
+
 protected:
     void Awake() override { Instance = engine::Handle<UpdateInfomation>(this); }
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    // Asks for the evaluations every 3 s until stopped.
+    engine::Routine RunHttpPostPingJia();
+    engine::Routine WaitBusyTime(std::string deviec);
+    // The camera reply completes a call offer or an answer that waited for it.
+    void OnCameraReply(bool offerBigMapCall);
+    void StartCallHeartbeat(const std::string& deviceID);
+    engine::RoutineHandle pingJia_;
+    std::thread studentWorker_;
+    // An AlreadyAnswer since the last hang-up: the talk time runs from it.
+    bool answeredSinceHangup_ = false;
 };
