@@ -1,0 +1,546 @@
+#include "livemap/CarController.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <random>
+
+#include "engine/app/Log.h"
+#include "engine/app/Settings.h"
+#include "engine/core/FieldIo.h"
+#include "engine/core/Loop.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/RaycastHit.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/render/Camera.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "foundation/Reflection.h"
+#include "livemap/AreaData.h"
+#include "livemap/CameraControl.h"
+#include "livemap/WebGlMger.h"
+#include "net/AllState.h"
+#include "panels/SetMessageToText.h"
+#include "panels/UpdateInfomation.h"
+#include "protocol/Smartdevice.pb.h"
+
+using engine::Quaternion;
+using engine::Vector3;
+using qorvi::Manager::EventManager;
+
+namespace {
+
+// One parser per thread, reused: the sample texts are small and frequent.
+simdjson::dom::parser& Parser() {
+    thread_local simdjson::dom::parser parser;
+    return parser;
+}
+
+// A member as a double: a JSON number or a decimal text. Missing reads as 0.
+bool Number(const simdjson::dom::object& obj, std::string_view key, double& out, bool required = false) {
+    simdjson::dom::element e;
+    if (obj.at_key(key).get(e) != simdjson::SUCCESS || e.is_null()) {
+        out = 0;
+        return !required;
+    }
+    switch (e.type()) {
+        case simdjson::dom::element_type::DOUBLE: out = e.get_double().value_unsafe(); return true;
+        case simdjson::dom::element_type::INT64: out = double(e.get_int64().value_unsafe()); return true;
+        case simdjson::dom::element_type::UINT64: out = double(e.get_uint64().value_unsafe()); return true;
+        case simdjson::dom::element_type::STRING: {
+            std::string_view t = e.get_string().value_unsafe();
+            while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+            while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+            if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+            auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
+            return ec == std::errc() && end == t.data() + t.size() && !t.empty();
+        }
+        default: return false;
+    }
+}
+
+bool Float(const simdjson::dom::object& obj, std::string_view key, float& out) {
+    double d = 0;
+    if (!Number(obj, key, d)) return false;
+    out = static_cast<float>(d);
+    return std::isfinite(out);
+}
+
+bool ParseObject(std::string_view json, simdjson::dom::object& out) {
+    simdjson::dom::element root;
+    if (Parser().parse(json.data(), json.size(), true).get(root) != simdjson::SUCCESS) return false;
+    return root.get_object().get(out) == simdjson::SUCCESS;
+}
+
+float NormDegrees(float d) {
+    d = std::fmod(d, 360.0f);
+    if (d < 0) d += 360.0f;
+    return d;
+}
+
+int RandomX() {
+    static std::minstd_rand rng{std::random_device{}()};
+    return std::uniform_int_distribution<int>(0, 49)(rng);
+}
+
+void SetText(engine::Transform* root, std::string_view path, const std::string& value) {
+    if (!root) return;
+    if (engine::Transform* t = root->Find(path))
+        if (auto* text = t->Owner()->GetComponent<engine::Text>()) text->text = value;
+}
+
+}  // namespace
+
+bool CarController::ReadPos(std::string_view json, Vector3& out) {
+    simdjson::dom::object obj;
+    if (!ParseObject(json, obj)) return false;
+    Vector3 v;
+    if (!Float(obj, "x", v.x) || !Float(obj, "y", v.y) || !Float(obj, "z", v.z)) return false;
+    out = v;
+    return true;
+}
+
+bool CarController::ReadRot(std::string_view json, Quaternion& out) {
+    simdjson::dom::object obj;
+    if (!ParseObject(json, obj)) return false;
+    Quaternion q(0, 0, 0, 0);
+    if (!Float(obj, "x", q.x) || !Float(obj, "y", q.y) || !Float(obj, "z", q.z) || !Float(obj, "w", q.w))
+        return false;
+    const double n = std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
+    if (!(n >= 1e-6)) return false;
+    out = Quaternion(float(q.x / n), float(q.y / n), float(q.z / n), float(q.w / n));
+    return true;
+}
+
+bool CarController::ReadInfo(std::string_view json, RobotCarStateModel& out) {
+    simdjson::dom::object obj;
+    if (!ParseObject(json, obj)) return false;
+    RobotCarStateModel m;
+    if (!Float(obj, "CurEngineRpmSpeed", m.CurEngineRpmSpeed) || !Float(obj, "CurCarSpeed", m.CurCarSpeed) ||
+        !Float(obj, "SteeringAngle", m.SteeringAngle))
+        return false;
+    simdjson::dom::element g;
+    if (obj.at_key("GearsType").get(g) == simdjson::SUCCESS && !g.is_null()) {
+        if (g.is_string()) {
+            auto parsed = refl::EnumParse<GearsType>(g.get_string().value_unsafe());
+            if (!parsed) return false;
+            m.gearsType = *parsed;
+        } else {
+            int64_t n = 0;
+            if (g.get_int64().get(n) != simdjson::SUCCESS || n < INT32_MIN || n > INT32_MAX) return false;
+            m.gearsType = static_cast<GearsType>(n);
+        }
+    }
+    out = m;
+    return true;
+}
+
+bool CarController::ReadLatLon(std::string_view signal, double& lat, double& lon) {
+    simdjson::dom::object obj;
+    if (!ParseObject(signal, obj)) return false;
+    return Number(obj, "s23", lat, true) && Number(obj, "s22", lon, true);
+}
+
+std::string CarController::SpeedText(float speed) {
+    if (!std::isfinite(speed)) return "0";
+    const double r = std::round(double(speed));   // halves away from zero
+    return std::to_string(static_cast<long long>(r == 0 ? 0.0 : r));
+}
+
+std::string CarController::WholeText(float value) {
+    if (!std::isfinite(value)) return "0";
+    return std::to_string(static_cast<long long>(std::trunc(double(value))));
+}
+
+void CarController::Fields(engine::FieldIo& io) {
+    io("isPos", isPos);
+    io("UseCarCache", UseCarCache);
+    io("_WheelDefRoSpeed", _WheelDefRoSpeed);
+}
+
+void CarController::Awake() {
+    queueMax_ = static_cast<std::size_t>(
+        std::max(1, engine::Settings::Main().GetInt(kQueueMaxKey, kDefaultQueueMax)));
+    // A loop hook rather than Update: the area pick hides the car's root, and
+    // a hidden car must still drain its queue.
+    loop_ = &engine::Loop::Current();
+    frameHook_ = loop_->BeginFrame().Add([self = engine::Weak(this)] {
+        if (CarController* car = self.Get(); car && car->Enabled()) car->FrameStep();
+    });
+}
+
+void CarController::OnDestroy() {
+    DestroyObj();
+    if (loop_ && frameHook_) loop_->BeginFrame().Remove(frameHook_);
+    frameHook_ = 0;
+}
+
+const std::string& CarController::DeviceId() const {
+    static const std::string none;
+    return mStudentPageInfo ? mStudentPageInfo->Deviceid : none;
+}
+
+EventManager::OnEvent CarController::Handler() { return qorvi::MakeDelegate(this, &CarController::SetPoint); }
+
+void CarController::SetCard(const std::string& card, const std::string& name) {
+    engine::Transform* found = GetTransform()->FindDeep("Canvas");
+    if (!found) {
+        engine::Log::Error("没有找到Canvas");
+        return;
+    }
+    canvas = found;
+    found->Owner()->SetActive(true);
+    SetText(found, "ImageMoby/Text", card);
+    SetText(found, "ImageMoby/TextName", name);
+    SetText(GetTransform(), "CarOffset/sdn_chepai/CanvasChePai/Forward", card);
+    SetText(GetTransform(), "CarOffset/sdn_chepai/CanvasChePai/Back", card);
+}
+
+void CarController::Init(const std::string& /*carID*/, const StudentPageInfo& s) {
+    mStudentPageInfo = s;
+    GetTransform()->SetPosition(Vector3(float(RandomX()), -5, 0));
+
+    engine::Transform* root = GetTransform();
+    _WheelLeft1 = root->Find("CarOffset/car1/wheels/WheelLeft1");
+    _WheelLeft2 = root->Find("CarOffset/car1/wheels/WheelLeft2");
+    _WheelRight1 = root->Find("CarOffset/car1/wheels/WheelRight1");
+    _WheelRight2 = root->Find("CarOffset/car1/wheels/WheelRight2");
+    if (!_WheelLeft1 || !_WheelRight1) engine::Log::Error("车轮wei找到");
+
+    if (engine::Transform* c = canvas.Get()) {
+        if (engine::Transform* image = c->Find("Image")) image->Owner()->SetActive(false);
+        engine::Transform* card = c->Find("ImageMoby");
+        if (card) {
+            card->Owner()->SetActive(true);
+            engine::SceneObject* cardObj = card->Owner();
+            if (auto* button = cardObj->GetComponent<engine::Button>())
+                button->onClick.AddListener([self = engine::Weak(this), cardObj] {
+                    if (CarController* car = self.Get()) car->OnCardClick(cardObj);
+                });
+        }
+        if (engine::Transform* other = c->Find("Button")) {
+            engine::SceneObject* otherObj = other->Owner();
+            if (auto* button = otherObj->GetComponent<engine::Button>())
+                button->onClick.AddListener([self = engine::Weak(this), otherObj] {
+                    if (CarController* car = self.Get()) car->OnCardClick(otherObj);
+                });
+        }
+        EventManager::Instance().Register(DeviceId(), Handler());
+        if (card) {
+            if (engine::Transform* oil = card->Find("oilWaring")) {
+                objOil = oil->Owner();
+                oil->Owner()->SetActive(false);
+                if (auto* button = oil->Owner()->GetComponent<engine::Button>())
+                    button->onClick.AddListener([self = engine::Weak(this)] {
+                        if (CarController* car = self.Get()) car->ShowOilUI();
+                    });
+                if (engine::Transform* ui = oil->Find("oilWaringUI")) {
+                    objOilUi = ui->Owner();
+                    ui->Owner()->SetActive(false);
+                }
+            }
+        }
+        carHead = c->Find("Forward");
+        carBack = c->Find("Back");
+        if (carHead) carHead->Owner()->SetActive(false);
+        if (carBack) carBack->Owner()->SetActive(false);
+    } else {
+        EventManager::Instance().Register(DeviceId(), Handler());
+    }
+    carbody = root->Find("CarOffset/car1");
+
+    if (!root->Find("carname")) {
+        if (StudentPageInfo* record = AllState::StudentPage.Find(Owner()->Name()))
+            engine::SceneObject::Create(record->StuName, root);
+    }
+    if (engine::Transform* c = canvas.Get(); c && carbody) c->SetParent(carbody.Get());
+    CarTrailList.clear();
+}
+
+void CarController::SetCanvasState(bool state) {
+    if (engine::Transform* c = canvas.Get())
+        if (engine::Transform* card = c->Find("ImageMoby")) card->Owner()->SetActive(state);
+}
+
+void CarController::SetImage(std::shared_ptr<engine::Sprite> sprite) {
+    if (engine::Transform* c = canvas.Get())
+        if (engine::Transform* card = c->Find("ImageMoby"))
+            if (auto* image = card->Owner()->GetComponent<engine::Image>()) image->SetSprite(std::move(sprite));
+}
+
+void CarController::SetPoint(const EventManager::Param& param) {
+    if (!isPos || param.empty() || !mStudentPageInfo) return;
+    const MotionSample* held = std::any_cast<MotionSample>(&param[0]);
+    if (!held || !*held) return;
+    const MotionSample& sample = *held;
+    if (sample->pos() == kOriginPos) return;
+
+    WebGlMger* manager = WebGlMger::Instance.Get();
+    if (manager && manager->isMuchScene()) {
+        if (++currNumber > executeNumber) {
+            currNumber = 0;
+            if (!ChangStateArea(sample->signal())) return;
+        }
+        const std::string current = manager->currentArea ? manager->currentArea->areaID : std::string();
+        if (arId != current) {
+            arId = current;
+            if (!ChangStateArea(sample->signal())) return;
+        }
+    }
+
+    if (AllState::_currentMap == ESenceInfo::smallMap && AllState::_currentStudentDeviceID == DeviceId()) {
+        RobotCarStateModel state;
+        if (ReadInfo(sample->info(), state)) {
+            if (UpdateInfomation* panel = UpdateInfomation::Instance.Get())
+                panel->SetCarData(sample->signal(), DeviceId(), static_cast<int>(state.gearsType));
+        }
+    }
+
+    if (UseCarCache) {
+        CarTrailList.push_back(sample);
+        // A car that cannot keep up (or was hidden for long) skips to recent poses.
+        while (CarTrailList.size() > queueMax_) CarTrailList.pop_front();
+    } else {
+        ApplySample(*sample, false);
+    }
+}
+
+bool CarController::ChangStateArea(std::string_view signal) {
+    double lat = 0, lon = 0;
+    if (!ReadLatLon(signal, lat, lon)) {
+        engine::Log::Error("区域判断失败 deviceId=" + DeviceId() + ",signal=" + std::string(signal.substr(0, 200)));
+        return false;
+    }
+    WebGlMger* manager = WebGlMger::Instance.Get();
+    if (!manager || manager->areaData.empty()) return true;
+    std::shared_ptr<AreaData> nearest;
+    double best = 0;
+    for (const std::shared_ptr<AreaData>& area : manager->areaData) {
+        if (!area) continue;
+        const double d = CalculateDistance(lat, lon, area->gpsPos.x, area->gpsPos.y);
+        if (!nearest || d < best) {
+            nearest = area;
+            best = d;
+        }
+    }
+    if (!nearest) return true;
+    const bool onShown = manager->currentArea && nearest->areaID == manager->currentArea->areaID;
+    Owner()->SetActive(onShown);
+    if (StudentPageInfo* record = AllState::StudentPage.Find(DeviceId())) record->areaId = nearest->areaID;
+    if (!manager->singleDeviceID.empty() && !onShown) {
+        manager->currentArea = nearest;
+        manager->SceneChang(nearest);
+    }
+    return true;
+}
+
+double CarController::CalculateDistance(double lat1, double lon1, double lat2, double lon2) {
+    const double d2r = M_PI / 180.0;
+    const double phi1 = lat1 * d2r;
+    const double lambda1 = lon1 * d2r;
+    const double dPhi = (lat2 - lat1) * d2r;
+    const double dLambda = (lon2 - lon1) * d2r;
+    const double sp = std::sin(dPhi / 2), sl = std::sin(dLambda / 2);
+    const double cp = std::cos(phi1), cl = std::cos(lambda1);
+    const double y = std::sqrt((a * a - b * b) * sp * sp + b * b * sl * sl);
+    const double x = std::sqrt((a * a - b * b) * cp * cp + b * b * cl * cl);
+    return 2 * a * std::atan2(y, x);
+}
+
+void CarController::SetWheel(float speed, const Vector3& pos, float steering) {
+    if (speed > 0 || Vector3::Distance(pos, carLastPos) > 0.03f) {
+        const Vector3 dir = pos - GetTransform()->Position();
+        moveStatus = Vector3::Dot(dir, GetTransform()->Forward()) > 0 ? CarMoveStatusEnum::Forward
+                                                                      : CarMoveStatusEnum::Back;
+    }
+    if (speed > 0) {
+        const float sign = moveStatus == CarMoveStatusEnum::Back ? -1.0f : 1.0f;
+        wRSpeed += engine::Time::DeltaTime() * speed * _WheelDefRoSpeed * sign;
+        if (!_WheelLeft1 || !_WheelLeft2 || !_WheelRight1 || !_WheelRight2) return;
+        float s = steering / 15;
+        if (s > 50) s = 0;
+        _WheelLeft1->SetLocalRotation(Quaternion::Euler(wRSpeed, s, 180));
+        _WheelLeft2->SetLocalRotation(Quaternion::Euler(wRSpeed, 0, 180));
+        _WheelRight1->SetLocalRotation(Quaternion::Euler(wRSpeed, s, 0));
+        _WheelRight2->SetLocalRotation(Quaternion::Euler(wRSpeed, 0, 0));
+    } else {
+        wRSpeed = 0;
+    }
+    carLastPos = pos;
+}
+
+void CarController::ApplySample(const RobotMotionTrailResult& sample, bool tween) {
+    Vector3 target;
+    Quaternion rotation;
+    if (!ReadPos(sample.pos(), target) || !ReadRot(sample.rot(), rotation)) {
+        engine::Log::Warning("车辆位姿解析失败 deviceId=" + DeviceId());
+        return;
+    }
+    RobotCarStateModel state;
+    const bool stateOk = ReadInfo(sample.info(), state);
+    engine::Transform* t = GetTransform();
+    if (tween) {
+        if (stateOk) SetWheel(state.CurCarSpeed, target, state.SteeringAngle);
+        if (poqistate != 0) target.y = t->Position().y;
+        engine::Tweens::Kill(t, false);
+        engine::Tweens::Move(t, target, 0.35f).SetEase(engine::Ease::Linear);
+        const Vector3 e = rotation.EulerAngles();
+        engine::Tweens::Rotate(t, Vector3(NormDegrees(e.x), NormDegrees(e.y), NormDegrees(e.z)), 0.35f,
+                               engine::RotateMode::Fast)
+            .SetEase(engine::Ease::Linear);
+    } else {
+        if (poqistate != 0) target.y = t->Position().y;
+        t->SetPosition(target);
+        if (poqistate == 0) t->SetRotation(rotation);
+    }
+    if (stateOk && DeviceId() == AllState::_currentStudentDeviceID) {
+        if (UpdateInfomation* panel = UpdateInfomation::Instance.Get())
+            panel->UpdateStudentData(std::to_string(sample.timestamp()), SpeedText(state.CurCarSpeed),
+                                     std::to_string(static_cast<int>(state.gearsType)),
+                                     WholeText(state.CurEngineRpmSpeed), WholeText(state.SteeringAngle));
+    }
+}
+
+void CarController::DoUpdateCar() {
+    if (CarTrailList.empty()) return;
+    MotionSample sample = std::move(CarTrailList.front());
+    CarTrailList.pop_front();
+    if (sample && sample->deviceid() == DeviceId()) ApplySample(*sample, true);
+}
+
+void CarController::FrameStep() {
+    if (!mStudentPageInfo) {
+        isPoqiCar = false;
+        engine::Log::Error("mStudentPageInfo = null");
+        return;
+    }
+    if (SetMessageToText* panel = SetMessageToText::_instance.Get()) {
+        if (panel->mapState == 1)
+            ShowCar(true);
+        else if (panel->mapState == 2)
+            ShowCar(IsInView(GetTransform()->Position()));
+    }
+    if (UseCarCache) DoUpdateCar();
+}
+
+void CarController::OnCardClick(engine::SceneObject* /*button*/) {
+    UpdateInfomation* panel = UpdateInfomation::Instance.Get();
+    if (panel && panel->ClickCarTime > 0) return;
+    const std::string& id = DeviceId();
+    if (AllState::_currentMap == ESenceInfo::smallMap) {
+        StudentPageInfo* selected = AllState::StudentPage.Find(AllState::_currentStudentDeviceID);
+        if (id == AllState::_currentStudentDeviceID || !selected) return;
+        engine::Log::Info("点了别的车 id=" + id + ",当前calstate=" + refl::EnumToString(selected->callState));
+        const NewECallState s = selected->callState;
+        if (s == NewECallState::call || s == NewECallState::AlreadyAnswer || s == NewECallState::Answer) {
+            engine::Log::Info("通话中或接听中，不能切换车辆");
+            return;
+        }
+    }
+    WebGlMger* manager = WebGlMger::Instance.Get();
+    if (!manager || !manager->SetFirst(Owner()->Name())) return;
+    engine::Log::Info("点击了车辆id=" + id);
+    if (panel) panel->ClickCarTime = 1;
+    if (CameraControl* camera = manager->control.Get())
+        if (camera->ActionState == CameraMoveState::CameraMoveState_ToSmall) camera->targetObject = GetTransform();
+    manager->SetCarState(id);
+}
+
+void CarController::ShowCar(bool show) {
+    engine::Transform* t = GetTransform();
+    for (int i = 0; i < t->ChildCount(); ++i) t->GetChild(i)->Owner()->SetActive(show);
+}
+
+bool CarController::IsInView(const Vector3& worldPos) const {
+    engine::Camera* camera = engine::Camera::main();
+    if (!camera) return false;
+    engine::Transform* ct = camera->GetTransform();
+    const Vector3 dir = (worldPos - ct->Position()).Normalized();
+    if (!(Vector3::Dot(dir, ct->Forward()) > 0)) return false;
+    const Vector3 v = camera->WorldToViewportPoint(worldPos);
+    return v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1;
+}
+
+void CarController::ShowOil(bool show, float /*oilNum*/) {
+    if (engine::SceneObject* o = objOil.Get()) o->SetActive(show);
+}
+
+void CarController::ShowOilUI() {
+    engine::SceneObject* ui = objOilUi.Get();
+    if (!ui) return;
+    ui->SetActive(true);
+    Invoke([h = objOilUi] {
+        if (engine::SceneObject* o = h.Get()) o->SetActive(false);
+    }, 3.0f, "ShowOilUI");
+}
+
+void CarController::DestroyObj() {
+    if (Owner()) EventManager::Instance().UnRegister(Owner()->Name(), Handler());
+}
+
+void CarController::CheckIsPoQiCar() {
+    StudentPageInfo* record = mStudentPageInfo ? AllState::StudentPage.Find(DeviceId()) : nullptr;
+    const StudentPageInfo* r = record ? record : (mStudentPageInfo ? &*mStudentPageInfo : nullptr);
+    if (r && (r->UserId.empty() || r->StuName.empty())) {
+        if (!isPoqiCar) poqistate = 0;
+        isPoqiCar = true;
+    } else {
+        isPoqiCar = false;
+    }
+}
+
+void CarController::UpdatePoQi() {
+    engine::Transform* head = carHead.Get();
+    if (!head) return;
+    const int poqiLayer = engine::LayerMask::NameToLayer("PoQi");
+    engine::RaycastHit frontHit;
+    const bool front = engine::Physics::Raycast(head->Position(), Vector3::Down(), frontHit);
+    if (front) {
+        const bool onRamp = frontHit.collider && frontHit.collider->Owner()->Layer() == poqiLayer;
+        if (poqistate == 2 && !onRamp) {
+            engine::Log::Info("坡起3");
+            poqistate = 3;
+        } else if (poqistate == 0 && onRamp) {
+            engine::Log::Info("坡起1");
+            poqistate = 1;
+        }
+    }
+    if (poqistate == 0) return;
+    engine::Transform* back = carBack.Get();
+    engine::RaycastHit backHit;
+    const bool rear = back && engine::Physics::Raycast(back->Position(), Vector3::Down(), backHit, 10.0f);
+    if (rear) {
+        const bool onRamp = backHit.collider && backHit.collider->Owner()->Layer() == poqiLayer;
+        if (poqistate == 3 && !onRamp) {
+            engine::Log::Info("坡起结束");
+            poqistate = 0;
+            isPoqiCar = false;
+            if (engine::Transform* body = carbody.Get()) {
+                Vector3 p = body->LocalPosition();
+                p.y = 0;
+                body->SetLocalPosition(p);
+            }
+            return;
+        }
+        if (poqistate == 1 && onRamp) {
+            engine::Log::Info("坡起2");
+            poqistate = 2;
+        }
+    }
+    if (poqistate != 0 && front && rear && back) {
+        if (engine::Transform* body = carbody.Get()) {
+            const Vector3 h = head->Position(), bk = back->Position();
+            const Vector3 fwd = Vector3(h.x - bk.x, (frontHit.point.y + 0.5f) - (backHit.point.y + 0.5f), h.z - bk.z)
+                                    .Normalized();
+            body->SetForward(fwd);
+            Vector3 p = body->Position();
+            p.y = (frontHit.point.y + backHit.point.y) / 2;
+            body->SetPosition(p);
+        }
+    }
+}

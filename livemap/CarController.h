@@ -1,0 +1,116 @@
+#pragma once
+// One live car on the map: takes its device's motion samples from the event
+// bus, picks the training area it is in on multi-area sites, hands the
+// selected car's live signal to the detail panel, and moves one queued
+// sample a frame with short linear tweens. Owns its plate card.
+// Main thread only.
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector3.h"
+#include "foundation/EventManager.h"
+#include "livemap/RobotCarStateModel.h"
+#include "net/StudentPageInfo.h"
+
+class RobotMotionTrailResult;
+namespace engine {
+class Loop;
+class Sprite;
+}  // namespace engine
+
+enum class CarMoveStatusEnum { Forward = 0, Stop = 1, Back = 2 };
+
+class CarController : public engine::Component {
+public:
+    using MotionSample = std::shared_ptr<const RobotMotionTrailResult>;
+
+    // Setting: the most samples a car keeps queued; older ones are dropped.
+    static constexpr const char* kQueueMaxKey = "livemap.carSampleQueueMax";
+    static constexpr int kDefaultQueueMax = 90;
+    // The pose a device without a fix sends.
+    static constexpr std::string_view kOriginPos = "{\"x\":0.0,\"y\":0.0,\"z\":0.0}";
+    static constexpr double a = 6378137.0;
+    static constexpr double b = 6356752.3142;
+
+    engine::Handle<engine::Transform> canvas;
+    bool isPos = true;
+    // A copy of the roster record given to Init; the roster owns the live one.
+    std::optional<StudentPageInfo> mStudentPageInfo;
+    engine::Handle<engine::SceneObject> objOil, objOilUi;
+    bool UseCarCache = true;
+    std::deque<MotionSample> CarTrailList;
+    int executeNumber = 50;
+    int currNumber = 50;
+    std::string arId;
+    engine::Handle<engine::Transform> _WheelLeft1, _WheelLeft2, _WheelRight1, _WheelRight2;
+    float _WheelDefRoSpeed = 1000;
+    float wRSpeed = 0;
+    engine::Vector3 carLastPos;
+    CarMoveStatusEnum moveStatus = CarMoveStatusEnum::Forward;
+    engine::Handle<engine::Transform> carHead, carBack;
+    bool isPoqiCar = false;
+    int poqistate = 0;
+    engine::Handle<engine::Transform> carbody;
+
+    // Card set-up, in the order the map manager calls them.
+    void SetCard(const std::string& card, const std::string& name);
+    void Init(const std::string& carID, const StudentPageInfo& s);
+    void SetCanvasState(bool state);
+    void SetImage(std::shared_ptr<engine::Sprite> sprite);
+
+    // The event handler: param[0] is a MotionSample.
+    void SetPoint(const qorvi::Manager::EventManager::Param& param);
+    void OnCardClick(engine::SceneObject* button);
+    void ShowCar(bool show);
+    bool IsInView(const engine::Vector3& worldPos) const;
+    void ShowOil(bool show, float oilNum);
+    void ShowOilUI();
+    void DestroyObj();
+
+    // False when the signal has no readable "s23"/"s22" pair.
+    bool ChangStateArea(std::string_view signal);
+    static double CalculateDistance(double lat1, double lon1, double lat2, double lon2);
+    void SetWheel(float speed, const engine::Vector3& pos, float steering);
+    // One queued sample.
+    void DoUpdateCar();
+    // The per-frame step; runs while the car's root is hidden too.
+    void FrameStep();
+    void UpdatePoQi();
+    void CheckIsPoQiCar();
+
+    // Readers of a sample's JSON texts. Members missing from the object read
+    // as 0; malformed text, a non-object, a non-numeric member or a value
+    // that is not finite (as float) fail. A rotation whose norm is below
+    // 1e-6 fails; others are normalised.
+    static bool ReadPos(std::string_view json, engine::Vector3& out);
+    static bool ReadRot(std::string_view json, engine::Quaternion& out);
+    static bool ReadInfo(std::string_view json, RobotCarStateModel& out);
+    // "s23" latitude and "s22" longitude, numbers or decimal texts; both required.
+    static bool ReadLatLon(std::string_view signal, double& lat, double& lon);
+    // Whole-number text of a speed, halves away from zero.
+    static std::string SpeedText(float speed);
+    // Truncated toward zero; 0 for a value that is not finite.
+    static std::string WholeText(float value);
+
+    void Fields(engine::FieldIo& io) override;
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    const std::string& DeviceId() const;
+    void ApplySample(const RobotMotionTrailResult& sample, bool tween);
+    qorvi::Manager::EventManager::OnEvent Handler();
+    engine::Loop* loop_ = nullptr;
+    int frameHook_ = 0;
+    std::size_t queueMax_ = kDefaultQueueMax;
+};
