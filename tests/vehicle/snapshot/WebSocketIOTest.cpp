@@ -121,7 +121,11 @@ TEST_F(Snapshot, DumpsOverwriteWithinOneTickAndEmptyTheList) {
 }
 
 TEST_F(Snapshot, FailedDumpKeepsTheList) {
-    engine::Application::SetPersistentDataPath((folder / "missing" / "deeper").string());
+    WebSocketIO::SetClock([] { return std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)); });
+    const std::string path = io->SaveData();
+    // A folder in the dump's place: it cannot be replaced.
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path + "/inside");
     io->lst.push_back(ModelInfo{});
     EXPECT_THROW(io->SaveData(), std::runtime_error);
     EXPECT_EQ(io->lst.size(), 1u);
