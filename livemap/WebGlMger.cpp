@@ -129,7 +129,8 @@ engine::Routine WebGlMger::GetPhoneScreenWhitelist(std::function<void()> action)
     auto result = std::make_shared<std::optional<engine::HttpResult>>();
     engine::HttpRequestHandle request = WebRequest::GetContentDeliveryFile(
         WebRequest::kWhitelistPath, [result](const engine::HttpResult& r) { *result = r; });
-    co_await engine::WaitUntil([result] { return result->has_value(); });
+    engine::WaitAwaiter answered = engine::WaitUntil([result] { return result->has_value(); });
+    co_await answered;
     const engine::HttpResult& r = **result;
     if (Good(r)) {
         engine::Log::Info(r.body);
@@ -149,7 +150,8 @@ engine::Routine WebGlMger::GetScreenJson() {
         auto result = std::make_shared<std::optional<engine::HttpResult>>();
         engine::HttpRequestHandle request = WebRequest::GetContentDeliveryFile(
             WebRequest::kModelsInUsePath, [result](const engine::HttpResult& r) { *result = r; });
-        co_await engine::WaitUntil([result] { return result->has_value(); });
+        engine::WaitAwaiter answered = engine::WaitUntil([result] { return result->has_value(); });
+    co_await answered;
         const engine::HttpResult& r = **result;
         if (Good(r)) {
             engine::Log::Info(r.body);
@@ -186,7 +188,7 @@ engine::Routine WebGlMger::LoadChain(std::string deviceId) {
             if (WebGlMger* map = self.Get()) map->InitScene(json);
         };
     }
-    engine::Routine schoolData = Robot::RobotGenerateMap::GetRobotGenerateMapData();
+    engine::RoutineHandle schoolData = StartRoutine(Robot::RobotGenerateMap::GetRobotGenerateMapData());
     co_await schoolData;
     co_await engine::Seconds(1.0);
     NativeBridgeHelper::ShowMapView();
@@ -352,7 +354,9 @@ void WebGlMger::DoLoadSchool() {
 
 engine::Routine WebGlMger::WaitSiteConfigThenLoadSchool() {
     loadSchoolWaiting_ = true;
-    co_await engine::WaitUntil([this] { return siteConfigState == SiteConfigState::Finished; });
+    // A named awaiter: a temporary one holding a predicate may be destroyed twice.
+    engine::WaitAwaiter finished = engine::WaitUntil([this] { return siteConfigState == SiteConfigState::Finished; });
+    co_await finished;
     loadSchoolWaiting_ = false;
     DoLoadSchool();
 }

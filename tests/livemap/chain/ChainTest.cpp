@@ -1,0 +1,412 @@
+// The map's start-up chain against the simulator: the sample school's
+// service on plain http and its content-delivery files over TLS with the
+// build's test CA. A host start brings up the generated two-area ground.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "content/ResFixManager.h"
+#include "devicesim/ContentDelivery.h"
+#include "devicesim/ResourceService.h"
+#include "devicesim/Server.h"
+#include "devicesim/ServiceScenario.h"
+#include "devicesim/TestCertificates.h"
+#include "engine/app/Application.h"
+#include "engine/app/Log.h"
+#include "engine/app/Settings.h"
+#include "engine/app/SystemInfo.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Loop.h"
+#include "engine/core/Object.h"
+#include "engine/core/Resources.h"
+#include "engine/core/SceneObject.h"
+#include "engine/host/HostChannel.h"
+#include "engine/host/InProcessHostChannel.h"
+#include "engine/packages/ContentPackage.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/ui/UiComponentTypes.h"
+#include "livemap/AreaData.h"
+#include "livemap/CameraControl.h"
+#include "livemap/RobotGenerateMap.h"
+#include "livemap/WebGlMger.h"
+#include "livemap/WebRequest.h"
+#include "net/AllState.h"
+#include "net/AsyncWebClient.h"
+#include "net/ServerAPI.h"
+#include "net/ServerDataContainer.h"
+#include "net/WebCarPageInfoResult.h"
+#include "panels/UpdateInfomation.h"
+
+namespace fs = std::filesystem;
+using devicesim::ContentDelivery;
+using devicesim::ResourceService;
+using ServerCommon::ServerAPI;
+
+namespace {
+
+constexpr const char* kSchool = "1000000000000000001";
+constexpr const char* kPrivilege = "/robot/hasAppScreenPrivilege";
+constexpr const char* kSiteConfig = "/robot/screen/multi/site/config/get";
+
+nlohmann::json Scenario() {
+    return nlohmann::json::parse(devicesim::ServiceScenario::Load(GS_SOURCE_DIR "/devicesim/scenarios/sample-school.json")
+                                     ->Config()
+                                     .dump());
+}
+
+devicesim::ServerOptions TlsOptions() {
+    devicesim::ServerOptions options;
+    options.tls = true;
+    return options;
+}
+
+class ChainTest : public testing::Test {
+protected:
+    ChainTest()
+        : config_(Scenario()),
+          service_(std::make_shared<devicesim::ServiceScenario>(config_)),
+          sim_(service_),
+          cdn_(TlsOptions()) {}
+
+    void SetUp() override {
+        engine::Log::SetStderr(false);
+        root_ = fs::temp_directory_path() / ("gs-chain-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        engine::Application::SetPersistentDataPath(root_.string());
+        engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+        engine::SystemInfo::SetDeviceUniqueIdentifier("0123456789abcdef0123456789abcdef");
+
+        auto& settings = engine::Settings::Main();
+        settings.Set("reconnectMinSpacing", "0");
+        settings.Set(WebRequest::kContentDeliveryBaseSetting, cdn_.HttpUrl());
+        settings.Set(WebRequest::kContentDeliveryCaFileSetting, devicesim::TestCertificates::Get().caFile);
+        settings.Set(WebRequest::kContentDeliveryTimeoutSetting, "5");
+        settings.Set(ResFixManager::kApiBaseTest, sim_.HttpUrl("/"));
+
+        engine::Resources::Clear();
+        engine::Resources::SetRoot(GS_SOURCE_DIR "/assets");
+        nlohmann::json urls = nlohmann::json::parse(*engine::Resources::LoadText("HttpUrl"));
+        urls["httpAndWSUrls"][0]["httpUrl"] = sim_.HttpUrl();
+        urls["httpAndWSUrls"][0]["websocketUrl"] = sim_.WsUrl();
+        engine::Resources::AddJson("HttpUrl", urls);
+
+        engine::ui::RegisterComponentTypes();
+        engine::RegisterRenderComponents();
+        engine::RegisterAudioComponents();
+        Robot::RobotGenerateMap::RegisterComponentTypes();
+        Robot::RobotGenerateMap::jxlistItem.reset();
+
+        files_ = ContentDelivery::Install(cdn_, config_["contentDelivery"]);
+        // The car and the voices come as packages; both areas are generated.
+        resources_ = std::make_unique<ResourceService>(sim_, GS_BINARY_DIR "/assets/school/packages");
+        auto entries = ResourceService::ReadDescription(GS_SOURCE_DIR "/assets/school/school.json");
+        std::erase_if(entries, [](const devicesim::ResourceEntry& e) { return e.resourceType == 1; });
+        resources_->SetEntries(entries);
+
+        host_ = std::make_shared<engine::InProcessHostChannel>();
+        engine::HostChannel::Install(host_);
+        ResetSession();
+
+        engine::SceneObject::Create("AudioParent");
+        panel_ = engine::SceneObject::Create("Canvas")->AddComponent<UpdateInfomation>();
+        engine::SceneObject* cam = engine::SceneObject::Create("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->AddComponent<engine::Camera>();
+        camera_ = cam->AddComponent<CameraControl>();
+        map_ = engine::SceneObject::Create("WebGlMger")->AddComponent<WebGlMger>();
+        loop_.Step(0.01f);
+    }
+
+    void TearDown() override {
+        if (AsyncWebClient* client = AsyncWebClient::Existing()) client->Close();
+        ServerAPI::_loadSence = nullptr;
+        engine::HostChannel::Install(nullptr);
+        engine::ContentPackage::UnloadAllPackages(false);
+        for (const char* key : {"reconnectMinSpacing", WebRequest::kContentDeliveryBaseSetting,
+                                WebRequest::kContentDeliveryCaFileSetting, WebRequest::kContentDeliveryTimeoutSetting,
+                                ResFixManager::kApiBaseTest})
+            engine::Settings::Main().Remove(key);
+        ResetSession();
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    static void ResetSession() {
+        AllState::_coachID.clear();
+        AllState::_coachName.clear();
+        AllState::_schoolId.clear();
+        AllState::_nowScene = 0;
+        AllState::StudentPage.Clear();
+        AllState::_mapPoint.clear();
+        AllState::_errorAudioObj.clear();
+        AllState::modelsConfig.clear();
+        AllState::whitelistData.reset();
+        AllState::robotModes.reset();
+        AllState::isCam = false;
+        AllState::ConnectState = 0;
+        WebCarPageInfoResult::NeedDeleteStudentList.clear();
+        ServerDataContainer::Instance()._ServerConfigResData.reset();
+        UpdateInfomation::isQuit = false;
+    }
+
+    // Frames of 0.05 game seconds with real time for the sockets.
+    bool StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            loop_.Step(0.05f);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    void StepGame(double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            loop_.Step(0.05f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    void Start(const std::string& coach = "2001") { map_->LoadProject(coach, kSchool, 0, ""); }
+
+    // The service's requests to `path`, in arrival order.
+    std::vector<devicesim::RecordedRequest> To(const std::string& path) const {
+        std::vector<devicesim::RecordedRequest> out;
+        for (const auto& r : sim_.Requests())
+            if (r.path == path) out.push_back(r);
+        return out;
+    }
+    // Position of the first request to `path` among all the service received; -1 when none.
+    int First(const std::string& path) const {
+        const auto all = sim_.Requests();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].path == path) return static_cast<int>(i);
+        return -1;
+    }
+    int Count(const std::string& path) const { return static_cast<int>(To(path).size()); }
+    int HostCalls(const std::string& method) const {
+        const auto methods = host_->Methods();
+        return static_cast<int>(std::count(methods.begin(), methods.end(), method));
+    }
+    bool FlewIn() const { return !AllState::_errorAudioObj.empty() && map_->isDone; }
+
+    nlohmann::json config_;
+    engine::Loop loop_{engine::ManualClock{}};
+    std::shared_ptr<devicesim::ServiceScenario> service_;
+    devicesim::Server sim_;
+    devicesim::Server cdn_;
+    std::unique_ptr<ContentDelivery> files_;
+    std::unique_ptr<ResourceService> resources_;
+    std::shared_ptr<engine::InProcessHostChannel> host_;
+    fs::path root_;
+    UpdateInfomation* panel_ = nullptr;
+    CameraControl* camera_ = nullptr;
+    WebGlMger* map_ = nullptr;
+};
+
+TEST_F(ChainTest, AStartMessageBringsUpTheGeneratedTwoAreaGround) {
+    engine::LogCapture log;
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return FlewIn() && service_->LoginCount() == 1; }));
+
+    // Whitelist from the content-delivery service only, once, with its date.
+    EXPECT_EQ(files_->GetCount(ContentDelivery::kWhitelist), 1);
+    EXPECT_EQ(files_->GetCount(ContentDelivery::kModelsInUse), 0);
+    for (const auto& r : cdn_.Requests()) EXPECT_FALSE(r.query.empty()) << r.path;
+    EXPECT_EQ(First(ContentDelivery::kWhitelist), -1);
+
+    // The service's requests in the chain's order, with their texts.
+    const int scenes = First("/robot/getSchoolScenes");
+    ASSERT_GE(scenes, 0);
+    for (const char* after : {"/robot/getCoachInfo", "/robot/mode/get", "/robot/getCoachBelongDeviceIds", kSiteConfig,
+                              kPrivilege})
+        EXPECT_GT(First(after), scenes) << after;
+    EXPECT_GT(First(ResourceService::kPath), First(kPrivilege));
+    EXPECT_GT(First("/ws"), First(ResourceService::kPath));
+    EXPECT_GT(First("/ws"), First(kSiteConfig));
+
+    const auto one = [&](const std::string& path) {
+        auto list = To(path);
+        EXPECT_EQ(list.size(), 1u) << path;
+        return list.empty() ? devicesim::RecordedRequest{} : list[0];
+    };
+    EXPECT_EQ(one("/robot/getSchoolScenes").query, std::string("jxId=") + kSchool);
+    const auto coach = one("/robot/getCoachInfo");
+    EXPECT_EQ(coach.method, "POST");
+    EXPECT_EQ(coach.body, std::string(R"({"nuvUserId":"2001","jxId":")") + kSchool + "\"}");
+    EXPECT_EQ(coach.Header("Content-Type").value_or(""), "application/json");
+    const auto modes = one("/robot/mode/get");
+    EXPECT_EQ(modes.query, "type=3");
+    EXPECT_EQ(modes.Header("Content-Type").value_or(""), "application/json");
+    const auto devices = one("/robot/getCoachBelongDeviceIds");
+    EXPECT_EQ(devices.query, "coachId=2001");
+    EXPECT_EQ(devices.Header("Content-Type").value_or(""), "application/form-data");
+    const auto site = one(kSiteConfig);
+    EXPECT_EQ(site.query, std::string("jxId=") + kSchool);
+    EXPECT_EQ(site.Header("Content-Type").value_or(""), "application/form-data");
+    const auto privilege = one(kPrivilege);
+    EXPECT_EQ(privilege.body, std::string(R"({"nuvUserId":"2001","schoolId":")") + kSchool + "\"}");
+    EXPECT_EQ(privilege.Header("Content-Type").value_or(""), "application/json");
+
+    EXPECT_EQ(HostCalls("hideSplash"), 1);
+    EXPECT_EQ(AllState::_coachName, "李教练");
+    ASSERT_TRUE(AllState::robotModes.has_value());
+    EXPECT_NE(AllState::robotModes->find("练习模式"), std::string::npos);
+
+    // Two generated areas in configuration order; the first is shown.
+    ASSERT_EQ(map_->areaData.size(), 2u);
+    EXPECT_EQ(map_->areaData[0]->sceneName, "AREA1");
+    EXPECT_EQ(map_->areaData[1]->sceneName, "AREA2");
+    EXPECT_EQ(map_->areaData[1]->modelName, "ModelB");
+    EXPECT_EQ(map_->areaData[1]->areaID, "2");
+    EXPECT_DOUBLE_EQ(map_->areaData[1]->gpsPos.y, 113.2654);
+    for (const auto& area : map_->areaData) EXPECT_EQ(area->sceneBundle, nullptr);
+    ASSERT_EQ(map_->currentArea, map_->areaData[0]);
+    engine::SceneObject* ground = map_->areaData[0]->scene.Get();
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(ground->Name(), "AREA1");
+    for (const char* line : {"cftc_01", "dcrk_01", "zjzw_01", "qxxs_01", "pdddtchqb"})
+        EXPECT_NE(ground->FindDescendant(line), nullptr) << line;
+    EXPECT_TRUE(map_->isLoaded);
+    EXPECT_TRUE(map_->isMuchScene());
+    EXPECT_TRUE(panel_->areaSelectShown);
+    EXPECT_TRUE(panel_->resultBtnShown);
+
+    // A generated ground has no "common/Model": the camera aims at its root.
+    EXPECT_TRUE(log.Contains("区域模型不存在 common/Model"));
+    EXPECT_EQ(map_->curModel.Get(), ground->GetTransform());
+    EXPECT_EQ(camera_->targetObject.Get(), ground->GetTransform());
+    EXPECT_FLOAT_EQ(camera_->targetVec.x, 30);   // (RotY, RotX, 0)
+    EXPECT_FLOAT_EQ(camera_->targetVec.y, 45);
+    EXPECT_FLOAT_EQ(camera_->maxDistance, 160);
+    ASSERT_EQ(AllState::_mapPoint.size(), 2u);
+    const engine::Vector3 c = ground->GetTransform()->Position();
+    EXPECT_FLOAT_EQ(AllState::_mapPoint[0].x, c.x + 60);
+    EXPECT_FLOAT_EQ(AllState::_mapPoint[1].y, c.z - 30);
+
+    // Car template hidden without its body, voices silent, percentage capped.
+    engine::SceneObject* car = map_->_carTemplate.Get();
+    ASSERT_NE(car, nullptr);
+    EXPECT_FALSE(car->ActiveSelf());
+    EXPECT_EQ(car->GetTransform()->Find("car_bodyC"), nullptr);
+    for (const auto& [text, voice] : AllState::_errorAudioObj) {
+        ASSERT_NE(voice.Get(), nullptr) << text;
+        EXPECT_EQ(voice.Get()->Name(), text);
+        if (auto* source = voice.Get()->GetComponent<engine::AudioSource>()) {
+            EXPECT_FALSE(source->playOnAwake);
+        }
+    }
+    EXPECT_LE(map_->per, 98);
+    EXPECT_EQ(panel_->progreesValue, std::to_string(map_->per) + "%");
+    EXPECT_EQ(panel_->PowerID, 4);
+    EXPECT_FALSE(map_->NeedReload);
+}
+
+TEST_F(ChainTest, AWhitelistedCoachQueriesWithTheInUseIdentity) {
+    Start("9001");
+    ASSERT_TRUE(StepUntil([&] { return Count(kPrivilege) == 1 && Count("/robot/getCoachInfo") == 1; }));
+    EXPECT_EQ(map_->coachId, "2002");
+    EXPECT_EQ(AllState::_coachID, "2002");
+    EXPECT_NE(To(kPrivilege)[0].body.find(R"("nuvUserId":"2002")"), std::string::npos);
+    EXPECT_NE(To("/robot/getCoachInfo")[0].body.find(R"("nuvUserId":"2002")"), std::string::npos);
+}
+
+TEST_F(ChainTest, AFailedWhitelistGoesOnWithTheHostsIdsAndFetchesTheModelsFile) {
+    files_->FailNext(ContentDelivery::kWhitelist, 1);
+    files_->FailNext(ContentDelivery::kModelsInUse, 1);
+    engine::LogCapture log;
+    Start("9001");
+    ASSERT_TRUE(StepUntil([&] { return Count(kPrivilege) == 1 && files_->GetCount(ContentDelivery::kModelsInUse) == 2; }));
+    EXPECT_TRUE(log.Contains("Get Request Error: "));
+    EXPECT_EQ(AllState::_coachID, "9001");
+    EXPECT_FALSE(AllState::whitelistData.has_value());
+}
+
+TEST_F(ChainTest, NoPrivilegeShowsTheNoticeAndStopsTheChain) {
+    sim_.Handle("POST", kPrivilege, [](const devicesim::RecordedRequest&) {
+        return devicesim::HttpReply::Json(R"({"code":0,"msg":"OK","result":{"result":"false"}})");
+    });
+    engine::LogCapture log;
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return panel_->PowerID == 1; }));
+    StepGame(5);
+    EXPECT_TRUE(log.Contains("没有查看权限"));
+    EXPECT_NE(panel_->powerMessage.find("检测到您还没有开通智能教练权限，请联系工作人员开通。"), std::string::npos);
+    EXPECT_EQ(Count(ResourceService::kPath), 0);
+    EXPECT_FALSE(map_->isLoaded);
+    EXPECT_EQ(Count(kPrivilege), 1);
+}
+
+struct RetryCase {
+    const char* name;
+    int failedQueries;   // each content check makes up to 3 attempts
+    bool comesUp;
+};
+class ContentRetry : public ChainTest, public testing::WithParamInterface<RetryCase> {};
+
+TEST_P(ContentRetry, AFailedContentStepIsRetriedExactlyOnce) {
+    resources_->FailNext(GetParam().failedQueries);
+    Start();
+    if (GetParam().comesUp) {
+        ASSERT_TRUE(StepUntil([&] { return FlewIn(); }));
+        EXPECT_FALSE(map_->NeedReload);
+    } else {
+        ASSERT_TRUE(StepUntil([&] { return resources_->QueryCount() == 6 && map_->NeedReload; }));
+        StepGame(3);
+    }
+    EXPECT_EQ(Count(kPrivilege), 2);
+    EXPECT_EQ(map_->NeedReloadIndex, 1);
+    EXPECT_EQ(resources_->QueryCount(), GetParam().comesUp ? 4 : 6);
+    EXPECT_EQ(Count(kSiteConfig), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContentRetry,
+                         testing::Values(RetryCase{"SecondRunComesUp", 3, true}, RetryCase{"SecondFailureStays", 6, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChainTest, AreasWaitForASlowSiteConfiguration) {
+    const std::string site = [&] {
+        for (const auto& e : config_["http"])
+            if (e["path"] == kSiteConfig) return e["reply"].dump();
+        return std::string();
+    }();
+    sim_.Handle("GET", kSiteConfig, [site](const devicesim::RecordedRequest&) {
+        auto reply = devicesim::HttpReply::Json(site);
+        reply.delay = std::chrono::milliseconds(1500);
+        return reply;
+    });
+    engine::LogCapture log;
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return log.Contains("资源下载完毕,开始加载"); }));
+    EXPECT_TRUE(map_->areaData.empty());
+    ASSERT_TRUE(StepUntil([&] { return FlewIn(); }));
+    EXPECT_EQ(map_->areaData.size(), 2u);
+}
+
+TEST_F(ChainTest, TheSchoolScenesHookBelongsToOneLiveManager) {
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return Count(kPrivilege) == 1; }));
+    // A second start message: one reply, one site request and one privilege query more.
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return Count(kPrivilege) == 2; }));
+    StepGame(2);
+    EXPECT_EQ(Count(kPrivilege), 2);
+    EXPECT_EQ(Count(kSiteConfig), 2);
+
+    engine::Object::DestroyImmediate(map_->Owner());
+    EXPECT_FALSE(static_cast<bool>(ServerAPI::_loadSence));
+}
+
+}  // namespace
