@@ -137,3 +137,29 @@ TEST(VehicleEffectsPool, ItsOwnPoolsApartFromTheManagerLayer) {
 }
 
 }  // namespace
+
+#include "engine/core/ComponentTypes.h"
+#include "engine/core/Resources.h"
+#include "vehicle/VehicleComponentTypes.h"
+
+namespace {
+
+TEST(WindshieldTemplate, InstanceBuildsThePackagedEffect) {
+    engine::Log::SetStderr(false);
+    engine::Loop loop{engine::ManualClock{}};
+    RegisterVehicleSimulationComponentTypes();
+    EXPECT_TRUE(engine::ComponentTypes::IsRegistered("VehicleController"));
+    engine::Resources::AddJson(WindshieldControl::kTemplate, nlohmann::json::parse(R"({
+        "name": "WindshieldFX", "components": [{"type": "WindshieldControl", "fields": {"maxSpawn": 4}}],
+        "children": [{"name": "ParticleContainer"},
+                     {"name": "WiperCliiders", "children": [{"name": "WiperL"}, {"name": "WiperR"}]}]})"));
+    WindshieldControl* fx = WindshieldControl::Instance();
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(fx->maxSpawn, 4);
+    ASSERT_NE(fx->WiperL(), nullptr);
+    fx->SetRainfall(0.5f);
+    EXPECT_TRUE(fx->ParticleContainer()->Owner()->ActiveSelf());
+    engine::Resources::Clear();
+}
+
+}  // namespace
