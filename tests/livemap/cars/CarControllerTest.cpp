@@ -1,0 +1,444 @@
+// The live car: sample readers, the queue and its tweens, the area pick,
+// wheels, the card, and the usage events it shares the panels with.
+#include <gtest/gtest.h>
+
+#include <any>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "engine/app/Application.h"
+#include "engine/app/Log.h"
+#include "engine/app/Settings.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Loop.h"
+#include "engine/core/SceneObject.h"
+#include "engine/host/InProcessHostChannel.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "foundation/DateTime.h"
+#include "foundation/EventManager.h"
+#include "foundation/JsonHelper.h"
+#include "livemap/AreaData.h"
+#include "livemap/CarController.h"
+#include "livemap/JSModelInfo.h"
+#include "livemap/ModelInfo.h"
+#include "livemap/WebGlMger.h"
+#include "net/AllState.h"
+#include "panels/DateProcess.h"
+#include "protocol/Smartdevice.pb.h"
+
+using engine::Quaternion;
+using engine::SceneObject;
+using engine::Transform;
+using engine::Vector3;
+using qorvi::Manager::EventManager;
+
+namespace {
+
+constexpr float kDt = 1.0f / 30.0f;
+
+std::string PosJson(float x, float y, float z) {
+    return "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + ",\"z\":" + std::to_string(z) + "}";
+}
+std::string Signal(double lat, double lon) {
+    return "{\"s23\":\"" + std::to_string(lat) + "\",\"s22\":\"" + std::to_string(lon) + "\"}";
+}
+
+void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-3f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+// Same rotation, either sign.
+void ExpectSameRotation(const Quaternion& a, const Quaternion& b) {
+    EXPECT_NEAR(std::fabs(Quaternion::Dot(a, b)), 1.0f, 1e-4f);
+}
+
+}  // namespace
+
+class CarTest : public testing::Test {
+protected:
+    CarTest() {
+        engine::Log::SetStderr(false);
+        AllState::StudentPage.Clear();
+        AllState::_currentMap = ESenceInfo::bigMap;
+        AllState::_currentStudentDeviceID.clear();
+        AllState::isCam = false;
+        manager = SceneObject::Create("WebGlMger")->AddComponent<WebGlMger>();
+    }
+    ~CarTest() override {
+        AllState::StudentPage.Clear();
+        AllState::_currentMap = ESenceInfo::bigMap;
+        AllState::_currentStudentDeviceID.clear();
+    }
+
+    static SceneObject* Child(Transform* parent, const std::string& name) {
+        return SceneObject::Create(name, parent);
+    }
+
+    // A car object laid out as the car template is, with its controller set up.
+    CarController* MakeCar(const std::string& id, const std::string& plate = "A123", const std::string& name = "Li") {
+        auto record = std::make_unique<StudentPageInfo>();
+        record->Deviceid = id;
+        record->CarNumber = plate;
+        record->StuName = name;
+        record->UserId = "u-" + id;
+        AllState::StudentPage.Add(id, std::move(record));
+
+        SceneObject* root = SceneObject::Create(id);
+        Transform* offset = Child(root->GetTransform(), "CarOffset")->GetTransform();
+        Transform* body = Child(offset, "car1")->GetTransform();
+        Transform* wheels = Child(body, "wheels")->GetTransform();
+        for (const char* w : {"WheelLeft1", "WheelLeft2", "WheelRight1", "WheelRight2"}) Child(wheels, w);
+        Transform* plates = Child(Child(offset, "sdn_chepai")->GetTransform(), "CanvasChePai")->GetTransform();
+        Child(plates, "Forward")->AddComponent<engine::Text>();
+        Child(plates, "Back")->AddComponent<engine::Text>();
+        Transform* canvas = Child(root->GetTransform(), "Canvas")->GetTransform();
+        canvas->Owner()->SetActive(false);
+        Child(canvas, "Image");
+        SceneObject* card = Child(canvas, "ImageMoby");
+        card->AddComponent<engine::Image>();
+        card->AddComponent<engine::Button>();
+        Child(card->GetTransform(), "Text")->AddComponent<engine::Text>();
+        Child(card->GetTransform(), "TextName")->AddComponent<engine::Text>();
+        SceneObject* oil = Child(card->GetTransform(), "oilWaring");
+        oil->AddComponent<engine::Button>();
+        Child(oil->GetTransform(), "oilWaringUI");
+        Child(canvas, "Button")->AddComponent<engine::Button>();
+        Child(canvas, "Forward");
+        Child(canvas, "Back");
+
+        auto* car = root->AddComponent<CarController>();
+        car->SetCard(plate, name);
+        car->Init(id, *AllState::StudentPage.Find(id));
+        manager->cars[id] = car;
+        return car;
+    }
+
+    static std::shared_ptr<RobotMotionTrailResult> Sample(const std::string& id, const std::string& pos,
+                                                          const std::string& rot = "{\"x\":0,\"y\":0,\"z\":0,\"w\":1}",
+                                                          const std::string& info = "{\"CurCarSpeed\":0}",
+                                                          const std::string& signal = "") {
+        auto s = std::make_shared<RobotMotionTrailResult>();
+        s->set_deviceid(id);
+        s->set_pos(pos);
+        s->set_rot(rot);
+        s->set_info(info);
+        s->set_signal(signal);
+        s->set_timestamp(1700000000123);
+        return s;
+    }
+    static void Send(const std::string& id, std::shared_ptr<RobotMotionTrailResult> s) {
+        EventManager::Instance().Send(id, {std::any(CarController::MotionSample(std::move(s)))});
+    }
+
+    // Two areas, A shown; A at (30, 120), B at (31, 121).
+    void TwoAreas() {
+        for (auto [id, lat, lon] : {std::tuple{"A", 30.0, 120.0}, std::tuple{"B", 31.0, 121.0}}) {
+            auto area = std::make_shared<AreaData>();
+            area->areaID = id;
+            area->gpsPos.x = lat;
+            area->gpsPos.y = lon;
+            manager->areaData.push_back(area);
+        }
+        manager->currentArea = manager->areaData[0];
+    }
+
+    engine::Loop loop{std::make_unique<engine::ManualClock>()};
+    WebGlMger* manager = nullptr;
+};
+
+// --- Readers of the sample texts ---
+
+struct PosCase {
+    const char* json;
+    bool ok;
+    Vector3 value;
+};
+class ReadPosTable : public testing::TestWithParam<PosCase> {};
+TEST_P(ReadPosTable, Reads) {
+    Vector3 v(9, 9, 9);
+    EXPECT_EQ(CarController::ReadPos(GetParam().json, v), GetParam().ok) << GetParam().json;
+    if (GetParam().ok) ExpectNear(v, GetParam().value);
+}
+INSTANTIATE_TEST_SUITE_P(Texts, ReadPosTable, testing::Values(
+    PosCase{R"({"x":1.5,"y":-2,"z":3e2})", true, {1.5f, -2, 300}},
+    PosCase{R"({"x":1})", true, {1, 0, 0}},                       // missing members read as 0
+    PosCase{R"({"x":"4.25","y":" 1 ","z":null})", true, {4.25f, 1, 0}},   // decimal texts
+    PosCase{R"({"x":1e39,"y":0,"z":0})", false, {}},              // beyond float: not finite
+    PosCase{R"({"x":NaN,"y":0,"z":0})", false, {}},
+    PosCase{R"({"x":"inf","y":0,"z":0})", false, {}},
+    PosCase{R"({"x":true})", false, {}},
+    PosCase{R"({"x":"1a"})", false, {}},
+    PosCase{R"([1,2,3])", false, {}},
+    PosCase{R"({"x":1,)", false, {}},
+    PosCase{"", false, {}}));
+
+TEST(ReadRot, RejectsDegenerateAndNormalises) {
+    Quaternion q;
+    EXPECT_FALSE(CarController::ReadRot(R"({"x":0,"y":0,"z":0,"w":0})", q));
+    EXPECT_FALSE(CarController::ReadRot(R"({"x":1e-7,"y":0,"z":0,"w":1e-7})", q));
+    EXPECT_FALSE(CarController::ReadRot(R"({})", q));
+    EXPECT_FALSE(CarController::ReadRot(R"({"x":0,"y":0,"z":0,"w":1e40})", q));
+    ASSERT_TRUE(CarController::ReadRot(R"({"x":0,"y":0,"z":0,"w":2})", q));
+    ExpectSameRotation(q, Quaternion::Identity());
+    ASSERT_TRUE(CarController::ReadRot(R"({"x":0,"y":0.7071068,"z":0,"w":0.7071068})", q));
+    ExpectSameRotation(q, Quaternion::Euler(0, 90, 0));
+}
+
+TEST(ReadInfo, GearAsNumberOrName) {
+    RobotCarStateModel m;
+    ASSERT_TRUE(CarController::ReadInfo(
+        R"({"CurEngineRpmSpeed":812.7,"CurCarSpeed":12.5,"SteeringAngle":-30,"GearsType":6})", m));
+    EXPECT_FLOAT_EQ(m.CurEngineRpmSpeed, 812.7f);
+    EXPECT_FLOAT_EQ(m.CurCarSpeed, 12.5f);
+    EXPECT_FLOAT_EQ(m.SteeringAngle, -30);
+    EXPECT_EQ(m.gearsType, GearsType::ReverseGear);
+    ASSERT_TRUE(CarController::ReadInfo(R"({"GearsType":"D"})", m));
+    EXPECT_EQ(m.gearsType, GearsType::D);
+    EXPECT_FALSE(CarController::ReadInfo(R"({"GearsType":"Z"})", m));
+    EXPECT_FALSE(CarController::ReadInfo("not json", m));
+    // The same text through the general JSON reader gives the same record.
+    const RobotCarStateModel general = JsonHelper::ToObject<RobotCarStateModel>(
+        std::optional<std::string_view>(R"({"CurEngineRpmSpeed":812.7,"CurCarSpeed":12.5,"GearsType":6})"));
+    EXPECT_FLOAT_EQ(general.CurEngineRpmSpeed, 812.7f);
+    EXPECT_EQ(general.gearsType, GearsType::ReverseGear);
+}
+
+TEST(ReadLatLon, NeedsBothKeys) {
+    double lat = 0, lon = 0;
+    ASSERT_TRUE(CarController::ReadLatLon(R"({"s23":"30.5","s22":120.25})", lat, lon));
+    EXPECT_DOUBLE_EQ(lat, 30.5);
+    EXPECT_DOUBLE_EQ(lon, 120.25);
+    EXPECT_FALSE(CarController::ReadLatLon(R"({"s23":"30.5"})", lat, lon));
+    EXPECT_FALSE(CarController::ReadLatLon(R"({"s23":"x","s22":"1"})", lat, lon));
+    EXPECT_FALSE(CarController::ReadLatLon("", lat, lon));
+}
+
+struct TextCase {
+    float value;
+    const char* speed;   // whole number, halves away from zero
+    const char* whole;   // truncated toward zero
+};
+class NumberTexts : public testing::TestWithParam<TextCase> {};
+TEST_P(NumberTexts, Format) {
+    EXPECT_EQ(CarController::SpeedText(GetParam().value), GetParam().speed);
+    EXPECT_EQ(CarController::WholeText(GetParam().value), GetParam().whole);
+}
+INSTANTIATE_TEST_SUITE_P(Values, NumberTexts, testing::Values(
+    TextCase{2.5f, "3", "2"}, TextCase{3.5f, "4", "3"}, TextCase{0.5f, "1", "0"}, TextCase{-2.5f, "-3", "-2"},
+    TextCase{1.49f, "1", "1"}, TextCase{-0.4f, "0", "0"}, TextCase{812.7f, "813", "812"},
+    TextCase{-3.7f, "-4", "-3"}));
+
+TEST(ModelInfoTexts, RoundTripThroughTheTextRecord) {
+    ModelInfo m;
+    m.id = "D1";
+    m.pos = Vector3(1.5f, 0, -2);
+    m.SetRot(Quaternion::Euler(0, 90, 0));
+    m.info.CurCarSpeed = 7;
+    m.info.gearsType = GearsType::D;
+    EXPECT_EQ(m.GetPosJson(), R"({"x":1.5,"y":0.0,"z":-2.0})");
+    JSModelInfo js{m.id, m.GetPosJson(), m.GetRotJson(), "t", m.GetInfoJson()};
+    const ModelInfo back = js.ToModelInfo();
+    ExpectNear(back.pos, m.pos);
+    ExpectSameRotation(back.ConverToRot(), m.ConverToRot());
+    EXPECT_EQ(back.info.gearsType, GearsType::D);
+    EXPECT_EQ(back.timestamp, "t");
+}
+
+// --- The car ---
+
+TEST_F(CarTest, CardAndSetUp) {
+    CarController* car = MakeCar("D1", "A123", "Li");
+    Transform* root = car->GetTransform();
+    ASSERT_TRUE(car->canvas);
+    EXPECT_EQ(car->canvas->Find("ImageMoby/Text")->Owner()->GetComponent<engine::Text>()->text, "A123");
+    EXPECT_EQ(root->Find("CarOffset/car1/Canvas/ImageMoby/TextName")->Owner()->GetComponent<engine::Text>()->text,
+              "Li");   // the canvas now rides on the body
+    EXPECT_EQ(root->Find("CarOffset/sdn_chepai/CanvasChePai/Back")->Owner()->GetComponent<engine::Text>()->text,
+              "A123");
+    EXPECT_TRUE(car->canvas->Owner()->ActiveSelf());
+    EXPECT_FALSE(car->objOil->ActiveSelf());
+    EXPECT_LT(root->Position().y, 0);   // below the ground until the first sample
+    EXPECT_EQ(EventManager::Instance().ListenerCount("D1"), 1u);
+    car->DestroyObj();
+    EXPECT_EQ(EventManager::Instance().ListenerCount("D1"), 0u);
+}
+
+TEST_F(CarTest, SampleTweensToItsPose) {
+    CarController* car = MakeCar("D1");
+    car->GetTransform()->SetPosition({0, 0, 0});
+    Send("D1", Sample("D1", std::string(CarController::kOriginPos)));   // no fix: ignored
+    EXPECT_TRUE(car->CarTrailList.empty());
+    Send("D1", Sample("D1", PosJson(10, 0, 5), R"({"x":0,"y":0.7071068,"z":0,"w":0.7071068})"));
+    ASSERT_EQ(car->CarTrailList.size(), 1u);
+    loop.Step(kDt);   // taken this frame, the tween counts from the next
+    EXPECT_TRUE(car->CarTrailList.empty());
+    loop.StepFor(0.2, kDt);
+    const Vector3 mid = car->GetTransform()->Position();
+    EXPECT_GT(mid.x, 1.0f);
+    EXPECT_LT(mid.x, 9.9f);
+    loop.StepFor(0.3, kDt);
+    ExpectNear(car->GetTransform()->Position(), {10, 0, 5});
+    ExpectSameRotation(car->GetTransform()->Rotation(), Quaternion::Euler(0, 90, 0));
+}
+
+TEST_F(CarTest, SamplesThatDoNotMoveTheCar) {
+    CarController* car = MakeCar("D1");
+    const Vector3 start = car->GetTransform()->Position();
+    // Queued under this car but of another device; then broken poses.
+    car->CarTrailList.push_back(Sample("D2", PosJson(10, 0, 5)));
+    car->CarTrailList.push_back(Sample("D1", R"({"x":1e39,"y":0,"z":0})"));
+    car->CarTrailList.push_back(Sample("D1", PosJson(3, 0, 3), R"({"x":0,"y":0,"z":0,"w":0})"));
+    car->CarTrailList.push_back(Sample("D1", "{\"x\":"));
+    for (int i = 0; i < 4; ++i) loop.Step(kDt);
+    EXPECT_TRUE(car->CarTrailList.empty());
+    loop.StepFor(0.5, kDt);
+    ExpectNear(car->GetTransform()->Position(), start);
+    // A bad car state still moves the car.
+    Send("D1", Sample("D1", PosJson(2, 0, 2), "{\"x\":0,\"y\":0,\"z\":0,\"w\":1}", "garbage"));
+    loop.StepFor(0.5, kDt);
+    ExpectNear(car->GetTransform()->Position(), {2, 0, 2});
+}
+
+TEST_F(CarTest, QueueIsCappedAndDrainsWhileHidden) {
+    engine::Settings::Main().Set(CarController::kQueueMaxKey, "5");
+    CarController* car = MakeCar("D1");
+    engine::Settings::Main().Remove(CarController::kQueueMaxKey);
+    for (int i = 1; i <= 8; ++i) Send("D1", Sample("D1", PosJson(float(i), 0, 0)));
+    ASSERT_EQ(car->CarTrailList.size(), 5u);
+    EXPECT_EQ(car->CarTrailList.front()->pos(), PosJson(4, 0, 0));   // the oldest three dropped
+    car->Owner()->SetActive(false);   // as the area pick hides a car on another area
+    for (int i = 0; i < 5; ++i) loop.Step(kDt);
+    EXPECT_TRUE(car->CarTrailList.empty());
+    loop.StepFor(0.5, kDt);
+    ExpectNear(car->GetTransform()->Position(), {8, 0, 0});
+}
+
+TEST_F(CarTest, AreaPickCadenceAndVisibility) {
+    TwoAreas();
+    CarController* car = MakeCar("D1");
+    const std::string inB = Signal(31.0, 121.0), inA = Signal(30.0, 120.0);
+    // Sample 1 picks (in B: hidden, the roster learns the area).
+    Send("D1", Sample("D1", PosJson(1, 0, 0), "{\"x\":0,\"y\":0,\"z\":0,\"w\":1}", "{}", inB));
+    EXPECT_FALSE(car->Owner()->ActiveSelf());
+    EXPECT_EQ(AllState::StudentPage.Find("D1")->areaId, "B");
+    // Samples 2..51 do not pick, even with a signal that would fail.
+    for (int i = 2; i <= 51; ++i)
+        Send("D1", Sample("D1", PosJson(1, 0, 0), "{\"x\":0,\"y\":0,\"z\":0,\"w\":1}", "{}", i == 30 ? "bad" : inA));
+    EXPECT_FALSE(car->Owner()->ActiveSelf());
+    EXPECT_EQ(car->CarTrailList.size(), 51u > 90u ? 90u : 51u);
+    // Sample 52 picks again.
+    Send("D1", Sample("D1", PosJson(1, 0, 0), "{\"x\":0,\"y\":0,\"z\":0,\"w\":1}", "{}", inA));
+    EXPECT_TRUE(car->Owner()->ActiveSelf());
+    EXPECT_EQ(AllState::StudentPage.Find("D1")->areaId, "A");
+    // A change of the shown area re-picks at once.
+    manager->currentArea = manager->areaData[1];
+    Send("D1", Sample("D1", PosJson(1, 0, 0), "{\"x\":0,\"y\":0,\"z\":0,\"w\":1}", "{}", inA));
+    EXPECT_FALSE(car->Owner()->ActiveSelf());
+    // A failed pick drops the sample.
+    const std::size_t queued = car->CarTrailList.size();
+    manager->currentArea = manager->areaData[0];
+    Send("D1", Sample("D1", PosJson(1, 0, 0), "{\"x\":0,\"y\":0,\"z\":0,\"w\":1}", "{}", "{\"s23\":\"1\"}"));
+    EXPECT_EQ(car->CarTrailList.size(), queued);
+}
+
+TEST_F(CarTest, AreaPickTiesAndExactPointsAndSingleDevice) {
+    TwoAreas();
+    manager->areaData[1]->gpsPos = manager->areaData[0]->gpsPos;   // same place: the first listed wins
+    CarController* car = MakeCar("D1");
+    EXPECT_DOUBLE_EQ(CarController::CalculateDistance(30, 120, 30, 120), 0.0);
+    ASSERT_TRUE(car->ChangStateArea(Signal(30.0, 120.0)));
+    EXPECT_EQ(AllState::StudentPage.Find("D1")->areaId, "A");
+    // Following one device: the map switches to the car's area.
+    manager->areaData[1]->gpsPos.x = 31;
+    manager->areaData[1]->gpsPos.y = 121;
+    manager->singleDeviceID = "D1";
+    ASSERT_TRUE(car->ChangStateArea(Signal(31.0, 121.0)));
+    EXPECT_EQ(manager->currentArea, manager->areaData[1]);
+    // A roster without the record is left alone.
+    AllState::StudentPage.Remove("D1");
+    EXPECT_TRUE(car->ChangStateArea(Signal(30.0, 120.0)));
+    EXPECT_FALSE(AllState::StudentPage.ContainsKey("D1"));
+}
+
+struct SteerCase {
+    float steering;
+    float angle;
+};
+class WheelSteer : public CarTest, public testing::WithParamInterface<SteerCase> {};
+TEST_P(WheelSteer, FrontWheels) {
+    CarController* car = MakeCar("D1");
+    loop.Step(kDt);
+    car->SetWheel(10, Vector3(0, 0, 5), GetParam().steering);
+    const float spin = car->wRSpeed;
+    EXPECT_NEAR(spin, kDt * 10 * 1000, 1e-2f);
+    ExpectSameRotation(car->_WheelLeft1->LocalRotation(), Quaternion::Euler(spin, GetParam().angle, 180));
+    ExpectSameRotation(car->_WheelRight1->LocalRotation(), Quaternion::Euler(spin, GetParam().angle, 0));
+    ExpectSameRotation(car->_WheelLeft2->LocalRotation(), Quaternion::Euler(spin, 0, 180));
+}
+INSTANTIATE_TEST_SUITE_P(Angles, WheelSteer, testing::Values(
+    SteerCase{800, 0}, SteerCase{600, 40}, SteerCase{-800, -800.0f / 15}, SteerCase{0, 0}));
+
+TEST_F(CarTest, WheelDirectionAndStandstill) {
+    CarController* car = MakeCar("D1");
+    car->GetTransform()->SetPosition({0, 0, 0});
+    loop.Step(kDt);
+    car->SetWheel(5, Vector3(0, 0, -3), 0);   // behind the car
+    EXPECT_EQ(car->moveStatus, CarMoveStatusEnum::Back);
+    EXPECT_LT(car->wRSpeed, 0);
+    car->SetWheel(0, car->carLastPos + Vector3(0, 0, 0.02f), 0);   // small move at standstill
+    EXPECT_EQ(car->moveStatus, CarMoveStatusEnum::Back);
+    EXPECT_EQ(car->wRSpeed, 0);
+    car->SetWheel(0, Vector3(0, 0, 4), 0);   // a real move ahead
+    EXPECT_EQ(car->moveStatus, CarMoveStatusEnum::Forward);
+}
+
+TEST_F(CarTest, CardClickSelectsUnlessInACall) {
+    CarController* d1 = MakeCar("D1");
+    MakeCar("D2");
+    d1->OnCardClick(nullptr);
+    EXPECT_EQ(AllState::_currentStudentDeviceID, "D1");
+    // On D1's small map with a call running, D2's card leaves the selection.
+    AllState::_currentMap = ESenceInfo::smallMap;
+    AllState::StudentPage.Find("D1")->callState = NewECallState::AlreadyAnswer;
+    manager->cars["D2"]->OnCardClick(nullptr);
+    EXPECT_EQ(AllState::_currentStudentDeviceID, "D1");
+    AllState::StudentPage.Find("D1")->callState = NewECallState::none;
+    manager->cars["D2"]->OnCardClick(nullptr);
+    EXPECT_EQ(AllState::_currentStudentDeviceID, "D2");
+}
+
+TEST_F(CarTest, HiddenChildrenFollowShowCar) {
+    CarController* car = MakeCar("D1");
+    car->ShowCar(false);
+    EXPECT_FALSE(car->GetTransform()->Find("CarOffset")->Owner()->ActiveSelf());
+    EXPECT_TRUE(car->Owner()->ActiveSelf());
+    car->ShowCar(true);
+    EXPECT_TRUE(car->GetTransform()->Find("CarOffset")->Owner()->ActiveSelf());
+}
+
+// --- Usage events to the host ---
+
+TEST_F(CarTest, UsageEventReachesTheHostOutsideLiveBroadcast) {
+    auto host = std::make_shared<engine::InProcessHostChannel>();
+    engine::HostChannel::Install(host);
+    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+    AllState::_coachID = "C9";
+    const DateTime now(2026, 12, 26, 10, 0, 0, 0, DateTimeKind::Utc);
+    DateTime::SetUtcNowSource([now] { return now; });
+    DateProcess::SetBuriedPoint(EBuriedPoint::Robot_Brake, "2", "u1", "D1", now.AddSeconds(-90.5), "1");
+    manager->isLiveBroadcast = true;
+    DateProcess::SetBuriedPoint(EBuriedPoint::Robot_Rotate, "1", "C9", "P", now, "1");
+    DateTime::SetUtcNowSource({});
+    engine::HostChannel::Install(nullptr);
+    const auto calls = host->Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].method, "OnDataBuriedPoint");
+    EXPECT_EQ(calls[0].arg.value_or(""),
+              R"({"eventName":"Robot_Brake","buriedPoint":{"source":"2","CoachId":"C9","stuId":"u1",)"
+              R"("vehicleId":"D1","usageTime":"00:01:30.5000000","usageNumber":"1"}})");
+}
