@@ -1,0 +1,69 @@
+// The panel's per-frame work: it applies what network callbacks, the
+// dispatcher and the host left in its fields.
+#include "engine/app/Log.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Text.h"
+#include "livemap/WebGlMger.h"
+#include "net/AllState.h"
+#include "panels/UpdateInfomation.h"
+
+using engine::Log;
+
+UpdateInfomation::~UpdateInfomation() {
+    if (studentWorker_.joinable()) studentWorker_.join();
+}
+
+void UpdateInfomation::OnDestroy() {
+    if (studentWorker_.joinable()) studentWorker_.join();
+    isLoopPJ = false;
+}
+
+void UpdateInfomation::Update() {
+    const float dt = engine::Time::DeltaTime();
+    WebGlMger* map = WebGlMger::Instance.Get();
+    const bool live = map && map->isLiveBroadcast;
+
+    if (needShowVideoState == 2) {
+        needShowVideoState = 0;
+        GetVideoDate();
+    }
+    if (ClickCarTime > 0) {
+        ClickCarTime += dt;
+        if (ClickCarTime >= 2.0f) ClickCarTime = 0;
+    }
+    UpdateCallTimers(dt);
+    if (isCallcoach) {
+        if (map && map->SetFirst(AllState::callCoach)) {
+            map->SetCarState(AllState::callCoach);
+            ProcessPhone(NewECallState::JQRComing, AllState::callCoach);
+        }
+        isCallcoach = false;
+        Log::Error("学员来电了");
+    }
+    if (isShowLianxiMode) {
+        StudentPageInfo* record = AllState::StudentPage.Find(AllState::_currentStudentDeviceID);
+        if (record && AllState::_currentMap == ESenceInfo::smallMap) {
+            if (record->UserId.empty() || record->StuName.empty() || record->Phase.empty()) {
+                if (engine::Text* t = _XunLianLeiXing.Get()) t->text = "-";
+            } else if (!isTrajectoryMode) {
+                if (engine::Text* t = _XunLianLeiXing.Get()) t->text = record->Phase;
+            }
+        }
+        isShowLianxiMode = false;
+    }
+    if (fwaitOutTime > 0) {
+        fwaitOutTime += dt;
+        if (fwaitOutTime >= 31.0f) {
+            ProcessPhone(NewECallState::NotConnected, AllState::_currentStudentDeviceID);
+            fwaitOutTime = 0;
+        }
+    }
+    if (mGetStudentInformation && !live) {
+        DoGetStudentInformation();
+        mGetStudentInformation.reset();
+    }
+    if (mPingJia) {
+        SetPingJia(mPingJia);
+        mPingJia.reset();
+    }
+}
