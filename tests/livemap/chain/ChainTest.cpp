@@ -314,14 +314,37 @@ TEST_F(ChainTest, AStartMessageBringsUpTheGeneratedTwoAreaGround) {
     EXPECT_FALSE(map_->NeedReload);
 }
 
-TEST_F(ChainTest, AWhitelistedCoachQueriesWithTheInUseIdentity) {
+struct WhitelistCase {
+    const char* name;
+    const char* inUseCoach;   // the file's InUse.coachId
+    bool trustTestCa;         // without the test CA the TLS check refuses the file
+    const char* coach;        // the coach id the queries send
+    const char* logged;
+};
+class Whitelist : public ChainTest, public testing::WithParamInterface<WhitelistCase> {};
+
+TEST_P(Whitelist, DecidesTheCoachOfTheQueries) {
+    nlohmann::json file = config_["contentDelivery"]["whitelist"];
+    file["InUse"]["coachId"] = std::stoll(GetParam().inUseCoach);
+    files_->SetFile(ContentDelivery::kWhitelist, file.dump());
+    if (!GetParam().trustTestCa) engine::Settings::Main().Set(WebRequest::kContentDeliveryCaFileSetting, "");
+    engine::LogCapture log;
     Start("9001");
     ASSERT_TRUE(StepUntil([&] { return Count(kPrivilege) == 1 && Count("/robot/getCoachInfo") == 1; }));
-    EXPECT_EQ(map_->coachId, "2002");
-    EXPECT_EQ(AllState::_coachID, "2002");
-    EXPECT_NE(To(kPrivilege)[0].body.find(R"("nuvUserId":"2002")"), std::string::npos);
-    EXPECT_NE(To("/robot/getCoachInfo")[0].body.find(R"("nuvUserId":"2002")"), std::string::npos);
+    const std::string sent = std::string(R"("nuvUserId":")") + GetParam().coach + "\"";
+    EXPECT_EQ(AllState::_coachID, GetParam().coach);
+    EXPECT_NE(To(kPrivilege)[0].body.find(sent), std::string::npos);
+    EXPECT_NE(To("/robot/getCoachInfo")[0].body.find(sent), std::string::npos);
+    EXPECT_EQ(To("/robot/getCoachBelongDeviceIds")[0].query, std::string("coachId=") + GetParam().coach);
+    EXPECT_TRUE(log.Contains(GetParam().logged));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Whitelist,
+    testing::Values(WhitelistCase{"InUseIdentity", "2002", true, "2002", "白名单身份进入 coachId：2002"},
+                    WhitelistCase{"OneCharacterIdsKeepTheHostsIds", "0", true, "9001", "白名单身份进入失败 按原账号进入"},
+                    WhitelistCase{"UntrustedCertificateKeepsTheHostsIds", "2002", false, "9001", "Get Request Error: "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChainTest, AFailedWhitelistGoesOnWithTheHostsIdsAndFetchesTheModelsFile) {
     files_->FailNext(ContentDelivery::kWhitelist, 1);
