@@ -399,6 +399,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContentRetry,
                          testing::Values(RetryCase{"SecondRunComesUp", 3, true}, RetryCase{"SecondFailureStays", 6, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct SiteCase {
+    const char* name;
+    const char* camModeFlag;
+    std::vector<std::pair<bool, std::string>> items;   // state, sceneName
+    std::vector<std::string> areas;
+};
+class SiteAreas : public ChainTest, public testing::WithParamInterface<SiteCase> {};
+
+TEST_P(SiteAreas, TheAreaListFollowsTheSiteConfiguration) {
+    nlohmann::json site;
+    for (const auto& e : config_["http"])
+        if (e["path"] == kSiteConfig) site = e["reply"];
+    nlohmann::json base = site["result"]["infoItemVoList"][0];
+    site["result"]["camModeFlag"] = GetParam().camModeFlag;
+    site["result"]["infoItemVoList"] = nlohmann::json::array();
+    for (const auto& [state, scene] : GetParam().items) {
+        nlohmann::json item = base;
+        item["state"] = state;
+        item["sceneName"] = scene;
+        site["result"]["infoItemVoList"].push_back(item);
+    }
+    sim_.Handle("GET", kSiteConfig, [text = site.dump()](const devicesim::RecordedRequest&) {
+        return devicesim::HttpReply::Json(text);
+    });
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return FlewIn(); }));
+    std::vector<std::string> names;
+    for (const auto& area : map_->areaData) names.push_back(area->sceneName);
+    EXPECT_EQ(names, GetParam().areas);
+    EXPECT_EQ(panel_->areaSelectShown, map_->isMuchScene());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SiteAreas,
+    testing::Values(SiteCase{"EmptyNameTakesEveryScene", "false", {{true, ""}, {false, "AREA1"}}, {"AREA1", "AREA2"}},
+                    SiteCase{"CameraModeTakesSwitchedOffExactNames", " True ",
+                             {{true, "AREA1"}, {false, "area1"}, {false, "AREA2"}}, {"AREA2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ChainTest, AreasWaitForASlowSiteConfiguration) {
     const std::string site = [&] {
         for (const auto& e : config_["http"])
