@@ -1,0 +1,228 @@
+// The call state machine: events on the small map, what they apply, what
+// the host is asked and which talk codes leave, against the simulator.
+#include "livemap/CarController.h"
+#include "tests/panels/detail/ServiceFixture.h"
+
+namespace {
+
+class CallTest : public ServicePanelTest {
+public:
+    // The event table's steps drive these.
+    using PanelTest::panel;
+    using NetTest::StepGame;
+
+protected:
+    void SetUp() override {
+        Connect();
+        Select("DEV001");
+        host->Clear();
+    }
+
+public:
+    void Signal(const std::string& device, const std::string& code, const std::string& room = "") {
+        ScreenAviResp message;
+        message.set_deviceid(device);
+        message.set_msgcode(code);
+        message.set_openvideoid(room);
+        panel->GetServerCallData(message);
+    }
+
+protected:
+    NewECallState Recorded(const std::string& id) {
+        auto it = panel->_deviceCallStateDict.find(id);
+        return it == panel->_deviceCallStateDict.end() ? NewECallState::none : it->second;
+    }
+    // The talk codes reach the simulator in real time: wait for `expect` of
+    // them, then a little longer for any surplus.
+    std::vector<std::string> Codes(std::size_t expect = 0) {
+        StepUntil([&] { return TalkCodes().size() >= expect; }, 0.0f, std::chrono::milliseconds(2000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sim->WaitFor([] { return false; }, std::chrono::milliseconds(20));
+        return TalkCodes();
+    }
+};
+
+using Steps = std::function<void(CallTest&)>;
+struct CallCase {
+    const char* name;
+    Steps steps;
+    NewECallState now;                   // CallStateNow
+    NewECallState dev1;                  // recorded for DEV001
+    std::vector<std::string> codes;      // talk codes sent, in order
+    int rooms;                           // createRoomConfigInfo calls
+    int hangups;                         // screenHangUpAndDisconnect calls
+    int button;                          // mCallPhoneState
+    bool callDevice;                     // CallDevice set afterwards
+};
+
+class CallTable : public CallTest, public testing::WithParamInterface<CallCase> {};
+
+TEST_P(CallTable, AppliesTheStateAndSendsItsCodes) {
+    const CallCase& c = GetParam();
+    c.steps(*this);
+    EXPECT_EQ(panel->CallStateNow(), c.now);
+    EXPECT_EQ(Recorded("DEV001"), c.dev1);
+    EXPECT_EQ(AllState::StudentPage.Find("DEV001")->callState, c.dev1);
+    EXPECT_EQ(Codes(c.codes.size()), c.codes);
+    EXPECT_EQ(HostArgs("createRoomConfigInfo").size(), static_cast<std::size_t>(c.rooms));
+    EXPECT_EQ(HostArgs("screenHangUpAndDisconnect").size(), static_cast<std::size_t>(c.hangups));
+    EXPECT_EQ(panel->mCallPhoneState, c.button);
+    EXPECT_EQ(panel->CallDevice.has_value(), c.callDevice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, CallTable,
+    testing::Values(
+        CallCase{"Place", [](CallTest& t) { t.panel->ClickCallPhone(); }, NewECallState::call, NewECallState::call,
+                 {"s0"}, 1, 0, 0, true},
+        CallCase{"PlaceAnswered",
+                 [](CallTest& t) {
+                     t.panel->ClickCallPhone();
+                     t.panel->ConnectRoomSuccess();
+                 },
+                 NewECallState::AlreadyAnswer, NewECallState::AlreadyAnswer, {"s0"}, 1, 0, 0, true},
+        CallCase{"CoachHangsUp",
+                 [](CallTest& t) {
+                     t.panel->ClickCallPhone();
+                     t.panel->ConnectRoomSuccess();
+                     t.StepGame(0.2, 0.05f);
+                     t.panel->ClickHangup();
+                 },
+                 NewECallState::Hangup, NewECallState::Hangup, {"s0", "s1"}, 1, 1, 1, false},
+        CallCase{"CarHangsUpWhileTalking",
+                 [](CallTest& t) {
+                     t.panel->ClickCallPhone();
+                     t.panel->ConnectRoomSuccess();
+                     t.Signal("DEV001", "r1");
+                 },
+                 NewECallState::JQRHangup, NewECallState::JQRHangup, {"s0"}, 1, 1, 1, false},
+        CallCase{"CarRejectsTheCall",
+                 [](CallTest& t) {
+                     t.panel->ClickCallPhone();
+                     t.Signal("DEV001", "r1");
+                 },
+                 NewECallState::JQRReject, NewECallState::JQRReject, {"s0"}, 1, 1, 1, false},
+        CallCase{"BusyTwiceIsOneBusy",
+                 [](CallTest& t) {
+                     t.panel->ClickCallPhone();
+                     t.Signal("DEV001", "r5");
+                     t.Signal("DEV001", "r5");
+                 },
+                 NewECallState::JQRBusy, NewECallState::JQRBusy, {"s0"}, 1, 0, 0, true},
+        CallCase{"BusyEndsAfterTwoSeconds",
+                 [](CallTest& t) {
+                     t.panel->ClickCallPhone();
+                     t.Signal("DEV001", "r6");
+                     t.StepGame(2.1, 0.05f);
+                 },
+                 NewECallState::none, NewECallState::none, {"s0"}, 1, 1, 1, false},
+        CallCase{"UnansweredTimesOut",
+                 [](CallTest& t) {
+                     t.panel->ClickCallPhone();
+                     t.StepGame(30.5, 0.25f);
+                 },
+                 NewECallState::NotConnected, NewECallState::NotConnected, {"s0", "s4"}, 1, 0, 0, true},
+        CallCase{"IncomingAnswered",
+                 [](CallTest& t) {
+                     t.Signal("DEV001", "r0");
+                     t.panel->ClickCalling();
+                     t.panel->ConnectRoomSuccess();
+                 },
+                 NewECallState::AlreadyAnswer, NewECallState::AlreadyAnswer, {"s2"}, 1, 0, 0, true},
+        CallCase{"IncomingRejectedByHangUp",
+                 [](CallTest& t) {
+                     t.Signal("DEV001", "r0");
+                     t.panel->ClickHangup();
+                 },
+                 NewECallState::Reject, NewECallState::Reject, {"s7"}, 0, 1, 1, false},
+        CallCase{"SecondCarCallingDuringATalkIsIgnored",
+                 [](CallTest& t) {
+                     t.panel->ClickCallPhone();
+                     t.panel->ConnectRoomSuccess();
+                     t.Signal("DEV002", "r0");
+                     t.Signal("DEV002", "r1");
+                 },
+                 NewECallState::AlreadyAnswer, NewECallState::AlreadyAnswer, {"s0"}, 1, 0, 0, true},
+        CallCase{"EndOfAnotherRoomChangesNothing",
+                 [](CallTest& t) {
+                     t.panel->ClickCallPhone();
+                     t.panel->ConnectRoomSuccess();
+                     t.Signal("DEV001", "f0", "not-this-room");
+                 },
+                 NewECallState::AlreadyAnswer, NewECallState::AlreadyAnswer, {"s0"}, 1, 0, 0, true},
+        CallCase{"EndOfThisRoomHangsUp",
+                 [](CallTest& t) {
+                     t.panel->ClickCallPhone();
+                     t.panel->ConnectRoomSuccess();
+                     t.Signal("DEV001", "f0", t.panel->RoomID);
+                 },
+                 NewECallState::JQRHangup, NewECallState::JQRHangup, {"s0"}, 1, 1, 1, false},
+        CallCase{"IgnoredCodes",
+                 [](CallTest& t) {
+                     t.Signal("DEV001", "r2");
+                     t.Signal("DEV001", "r7");
+                 },
+                 NewECallState::none, NewECallState::none, {}, 0, 0, 1, false}),
+    [](const testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CallTest, NothingHappensOffTheSmallMap) {
+    AllState::_currentMap = ESenceInfo::bigMap;
+    panel->ClickCallPhone();
+    EXPECT_TRUE(panel->_deviceCallStateDict.empty());
+    EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(CallTest, AnOfferFromACallRequestLeavesNoCallDeviceAndEndsByTheTimeOut) {
+    map->cars["DEV001"] = engine::SceneObject::Create("DEV001")->AddComponent<CarController>();
+    AllState::callCoach = "DEV001";
+    panel->isCallcoach = true;
+    loop.Step(0.05f);
+    EXPECT_EQ(panel->CallStateNow(), NewECallState::JQRComing);
+    EXPECT_FALSE(panel->CallDevice);
+    panel->ClickHangup();
+    panel->ClickCalling();
+    EXPECT_EQ(panel->CallStateNow(), NewECallState::JQRComing);
+    StepGame(30.5, 0.25f);
+    EXPECT_EQ(panel->CallStateNow(), NewECallState::NotConnected);
+    EXPECT_EQ(Codes(1), std::vector<std::string>{"s4"});
+}
+
+TEST_F(CallTest, TalkTimerTextAndTalkTimeEvents) {
+    panel->ClickCallPhone();
+    panel->ConnectRoomSuccess();
+    panel->_talkTime = 3599.0f - 0.05f;
+    loop.Step(0.1f);
+    EXPECT_EQ(TextAt(small, "back/TalkTime/Text")->text, "59:59");
+    panel->_talkTime = 5999.95f;
+    loop.Step(0.1f);
+    EXPECT_EQ(TextAt(small, "back/TalkTime/Text")->text, "100:00");
+    StepGame(0.2, 0.05f);
+    panel->ClickHangup();
+    StepGame(0.2, 0.05f);
+    // A call that never connected reports no talk time.
+    panel->ClickCallPhone();
+    Signal("DEV001", "r1");
+    auto events = HostArgs("OnDataBuriedPoint");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(events[0])["eventName"], "Robot_TalkTime");
+    // Measured from the hang-up itself: no whole second, at most a few ticks.
+    EXPECT_EQ(nlohmann::json::parse(events[1])["buriedPoint"]["usageTime"].get<std::string>().substr(0, 8), "00:00:00");
+    EXPECT_LT(nlohmann::json::parse(events[1])["buriedPoint"]["usageTime"].get<std::string>().size(), 17u + 1);
+}
+
+TEST_F(CallTest, TheCallHeartbeatRunsDuringACall) {
+    panel->ClickCallPhone();
+    StepGame(4.5, 0.1f);
+    auto beats = Sent<ScreenCallingHeartbeatReqMessage>(SmartDeviceType::ScreenCallingHeartBeatReq);
+    ASSERT_GE(beats.size(), 2u);
+    EXPECT_EQ(beats[0].deviceid(), "DEV001");
+    EXPECT_EQ(beats[0].roomid(), panel->RoomID);
+    EXPECT_EQ(beats[0].userid(), "U001");
+    panel->ClickHangup();
+    StepGame(0.3, 0.1f);
+    std::size_t after = Sent<ScreenCallingHeartbeatReqMessage>(SmartDeviceType::ScreenCallingHeartBeatReq).size();
+    StepGame(4.5, 0.1f);
+    EXPECT_EQ(Sent<ScreenCallingHeartbeatReqMessage>(SmartDeviceType::ScreenCallingHeartBeatReq).size(), after);
+}
+
+}  // namespace

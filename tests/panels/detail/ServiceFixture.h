@@ -1,0 +1,61 @@
+#pragma once
+// The panel against the simulator on loopback: the service scenario with
+// the panel's endpoints, the socket connected and logged in, the roster in.
+#include "devicesim/PanelService.h"
+#include "devicesim/Server.h"
+#include "devicesim/ServiceScenario.h"
+#include "net/RobotInitCommand.h"
+#include "net/ServerAPI.h"
+#include "tests/panels/detail/PanelFixture.h"
+
+class ServicePanelTest : public PanelTest {
+protected:
+    ServicePanelTest() {
+        service = devicesim::ServiceScenario::Load(GS_SOURCE_DIR "/devicesim/scenarios/one-area.json");
+        sim = std::make_unique<devicesim::Server>(service);
+        panelService.Install(*sim);
+        ServerCommon::ServerAPI::BASE_HOME_TEST = sim->HttpUrl();
+        map->coachId = "coach-7";
+        AllState::_schoolId = "school-0001";
+        AllState::_coachName = "李教练";
+        engine::Resources::SetRoot(GS_SOURCE_DIR "/assets");
+        engine::SceneObject::Create("AppLaunch")->AddComponent<RobotInitCommand>();
+        loop.Step(0.001f);
+    }
+    ~ServicePanelTest() override {
+        if (AsyncWebClient* c = AsyncWebClient::Existing()) c->Close();
+        sim.reset();
+    }
+
+    void Connect() {
+        AsyncWebClient::Instance()->ConnectAsync(sim->WsUrl());
+        ASSERT_TRUE(StepUntil([&] { return AllState::StudentPage.Count() == 3; }));
+    }
+    template <class M>
+    std::vector<M> Sent(SmartDeviceType kind) {
+        std::vector<M> out;
+        for (const auto& f : sim->Frames()) {
+            auto e = protocol::Unwrap(f.bytes);
+            if (!e || e.Value().kind != kind) continue;
+            M m;
+            m.ParseFromString(e.Value().payload);
+            out.push_back(m);
+        }
+        return out;
+    }
+    std::vector<std::string> TalkCodes() {
+        std::vector<std::string> out;
+        for (const auto& m : Sent<ScreenAviReq>(SmartDeviceType::ScreenAviReq)) out.push_back(m.msgcode());
+        return out;
+    }
+    std::vector<devicesim::RecordedRequest> RequestsTo(const std::string& path) {
+        std::vector<devicesim::RecordedRequest> out;
+        for (auto& r : sim->Requests())
+            if (r.path == path) out.push_back(r);
+        return out;
+    }
+
+    std::shared_ptr<devicesim::ServiceScenario> service;
+    std::unique_ptr<devicesim::Server> sim;
+    devicesim::PanelService panelService;
+};
