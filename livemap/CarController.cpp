@@ -387,12 +387,14 @@ void CarController::ApplySample(const RobotMotionTrailResult& sample, bool tween
     if (tween) {
         if (stateOk) SetWheel(state.CurCarSpeed, target, state.SteeringAngle);
         if (poqistate != 0) target.y = t->Position().y;
-        engine::Tweens::Kill(t, false);
-        engine::Tweens::Move(t, target, 0.35f).SetEase(engine::Ease::Linear);
+        moveTween_.Kill(false);
+        rotateTween_.Kill(false);
+        moveTween_ = engine::Tweens::Move(t, target, 0.35f);
+        moveTween_.SetEase(engine::Ease::Linear);
         const Vector3 e = rotation.EulerAngles();
-        engine::Tweens::Rotate(t, Vector3(NormDegrees(e.x), NormDegrees(e.y), NormDegrees(e.z)), 0.35f,
-                               engine::RotateMode::Fast)
-            .SetEase(engine::Ease::Linear);
+        rotateTween_ = engine::Tweens::Rotate(t, Vector3(NormDegrees(e.x), NormDegrees(e.y), NormDegrees(e.z)), 0.35f,
+                                              engine::RotateMode::Fast);
+        rotateTween_.SetEase(engine::Ease::Linear);
     } else {
         if (poqistate != 0) target.y = t->Position().y;
         t->SetPosition(target);

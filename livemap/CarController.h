@@ -16,6 +16,7 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
+#include "engine/tween/Tween.h"
 #include "foundation/EventManager.h"
 #include "livemap/RobotCarStateModel.h"
 #include "net/StudentPageInfo.h"
@@ -110,6 +111,9 @@ private:
     const std::string& DeviceId() const;
     void ApplySample(const RobotMotionTrailResult& sample, bool tween);
     qorvi::Manager::EventManager::OnEvent Handler();
+    // The pose tweens this car runs; killed by reference (a search of every
+    // tween by target costs a scan per sample).
+    engine::TweenRef moveTween_, rotateTween_;
     engine::Loop* loop_ = nullptr;
     int frameHook_ = 0;
     std::size_t queueMax_ = kDefaultQueueMax;
