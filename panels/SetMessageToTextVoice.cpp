@@ -19,11 +19,12 @@
 #include "engine/core/AsyncOperation.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Resources.h"
-#include "engine/host/HostChannel.h"
 #include "engine/http/HttpClient.h"
 #include "engine/http/UrlEncode.h"
 #include "engine/ui/Text.h"
-#include "foundation/PlatformUtil.h"
+#include "foundation/SerializeHelper.h"
+#include "livemap/AudioStatus.h"
+#include "livemap/NativeBridgeHelper.h"
 #include "net/AllState.h"
 #include "panels/SetMessageToText.h"
 #include "panels/UpdateInfomation.h"
@@ -103,19 +104,6 @@ std::shared_ptr<Fetch> Send(engine::HttpRequest request) {
         fetch->op->Complete();
     });
     return fetch;
-}
-
-// The detail panel's current call state.
-template <class Panel>
-NewECallState CallStateOf(Panel& panel) {
-    if constexpr (requires { panel.CallStateNow(); })
-        return panel.CallStateNow();
-    else if constexpr (requires { panel.CallStateNow; })
-        return panel.CallStateNow;
-    else if constexpr (requires { panel._callStateNew; })
-        return panel._callStateNew;
-    else
-        return NewECallState::none;
 }
 
 }  // namespace
@@ -212,7 +200,7 @@ void SetMessageToText::PlayVoice(const std::string& text, const std::string& dev
         source->Play();
         hasSound = false;
         UpdateInfomation* panel = UpdateInfomation::Instance.Get();
-        if (panel && CallStateOf(*panel) != NewECallState::none) {
+        if (panel && panel->CallStateNow() != NewECallState::none) {
             source->volume = 0.0f;
             engine::Log::Info("播报声音大小为0");
         } else {
@@ -359,12 +347,7 @@ void SetMessageToText::SetPromptText(const std::string& text) {
 }
 
 void SetMessageToText::SendAudioStatus(const std::string& status) {
-    const std::string json = nlohmann::json{{"status", status}}.dump();
-    if (qorvi::Util::PlatformUtil::IsAndroid()) {
-        if (auto host = engine::HostChannel::Current()) host->Call("onRealPlayAudioStatus", json);
-    } else if (qorvi::Util::PlatformUtil::IsIos()) {
-        engine::Log::Info("与ios交互   method:03  data:" + json + " ");
-    }
+    NativeBridgeHelper::onRealPlayAudioStatus(SerializeHelper::ToJson(AudioStatus(status)));
 }
 
 std::string SetMessageToText::VoiceFileName(const std::string& text) {

@@ -180,18 +180,7 @@ TEST_F(VoiceTest, AConfiguredAppIdIsSentAndNeverLogged) {
 }
 
 TEST_F(VoiceTest, DuringACallTheVoicePlaysSilentlyWithBothStatuses) {
-    auto inCall = [](auto& u) {
-        if constexpr (requires { u.SetCallStateNow(NewECallState::Answer); }) {
-            u.SetCallStateNow(NewECallState::Answer);
-            return true;
-        } else if constexpr (requires { u._callStateNew = NewECallState::Answer; }) {
-            u._callStateNew = NewECallState::Answer;
-            return true;
-        } else {
-            return false;
-        }
-    };
-    if (!inCall(*details)) GTEST_SKIP() << "the detail panel has no call state yet";
+    details->_callStateNew = NewECallState::Answer;  // in a call, as the call state machine leaves it
     engine::LogCapture log;
     Notice("压线");
     ASSERT_TRUE(StepUntil([&] { return Playing(); }));
