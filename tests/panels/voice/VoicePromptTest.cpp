@@ -4,7 +4,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "devicesim/ServiceScenario.h"
 #include "engine/http/UrlEncode.h"
+#include "net/MessageFactory.h"
+#include "protocol/Smartdevice.pb.h"
 #include "tests/panels/voice/VoiceFixture.h"
 
 namespace {
@@ -278,6 +281,26 @@ TEST_F(VoiceTest, HostStatusesFollowThePlatform) {
     ASSERT_EQ(host->Calls().size(), 1u);
     EXPECT_EQ(host->Calls()[0].method, "onRealPlayAudioStatus");
     EXPECT_EQ(host->Calls()[0].arg.value_or(""), R"({"status":"0"})");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VoiceTest, AnErrorNoticeFromTheServiceIsShownAndSpoken) {
+    PhoneErrorCourseInfoResultMessage notice;
+    notice.set_deviceid(kDevice);
+    notice.set_errdesc("未按规定使用安全带");
+    PhoneErrorCourseInfoResultMessage other = notice;
+    other.set_deviceid("DEV009");  // not the selected car: ignored
+    MessageFactory::OnMessage(devicesim::ServiceScenario::Frame(SmartDeviceType::PhoneErrorCourseInfoResult, other));
+    MessageFactory::OnMessage(devicesim::ServiceScenario::Frame(SmartDeviceType::PhoneErrorCourseInfoResult, notice));
+    engine::SceneObject::Create("MessageFactory")->AddComponent<MessageFactory>();
+    ASSERT_TRUE(StepUntil([&] { return Playing(); }));
+    EXPECT_EQ(PromptText(), "未按规定使用安全带");
+    EXPECT_EQ(speech.SpokenTexts(), std::vector<std::string>{"未按规定使用安全带"});
+    ASSERT_TRUE(StepUntil([&] { return !panel->isPlayWrongDate; }));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"1", "1", "0"}));
 }
 
 }  // namespace
