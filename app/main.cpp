@@ -17,6 +17,13 @@
 #include "engine/http/HttpAudioFetcher.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/vehicle/VehicleComponentTypes.h"
+#include "livemap/RobotGenerateMap.h"
+#include "net/HttpDnsUtil.h"
+#include "net/LogRedaction.h"
+#include "net/LogTracker.h"
+#include "vehicle/VehicleComponentTypes.h"
 #include "engine/ui/UiComponentTypes.h"
 
 int main(int argc, char** argv) {
@@ -43,13 +50,22 @@ int main(int argc, char** argv) {
     if (!cl.platform.empty()) settings.Set("platform", cl.platform == "ios" ? "IPhonePlayer" : "Android");
     engine::Application::Configure(settings);
 
+    // Before anything logs a reply or a URL.
+    LogRedaction::Install();
+
     engine::Loop loop;
     engine::Time::SetTargetFrameRate(engine::Application::targetFrameRate());
     engine::Input::Attach(loop);
     engine::RegisterAudioComponents();
     engine::Physics::RegisterComponentTypes();
     engine::ui::RegisterComponentTypes();
+    engine::RegisterRenderComponents();
+    engine::RegisterVehicleComponentTypes();
+    Robot::RobotGenerateMap::RegisterComponentTypes();
+    RegisterVehicleSimulationComponentTypes();
     engine::InstallHttpAudioFetcher();
+    qorvi::Util::HttpDnsUtil::Install();
+    qorvi::Common::LogTracker::Install();
 
     auto host = std::make_shared<engine::JsonLinesHostChannel>();
     engine::HostChannel::Install(host);
