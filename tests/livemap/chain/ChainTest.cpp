@@ -330,7 +330,10 @@ TEST_P(Whitelist, DecidesTheCoachOfTheQueries) {
     if (!GetParam().trustTestCa) engine::Settings::Main().Set(WebRequest::kContentDeliveryCaFileSetting, "");
     engine::LogCapture log;
     Start("9001");
-    ASSERT_TRUE(StepUntil([&] { return Count(kPrivilege) == 1 && Count("/robot/getCoachInfo") == 1; }));
+    ASSERT_TRUE(StepUntil([&] {
+        return Count(kPrivilege) == 1 && Count("/robot/getCoachInfo") == 1 &&
+               Count("/robot/getCoachBelongDeviceIds") == 1;
+    }));
     const std::string sent = std::string(R"("nuvUserId":")") + GetParam().coach + "\"";
     EXPECT_EQ(AllState::_coachID, GetParam().coach);
     EXPECT_NE(To(kPrivilege)[0].body.find(sent), std::string::npos);
