@@ -14,13 +14,13 @@ protected:
         service = devicesim::ServiceScenario::Load(GS_SOURCE_DIR "/devicesim/scenarios/one-area.json");
         sim = std::make_unique<devicesim::Server>(service);
         panelService.Install(*sim);
-        ServerCommon::ServerAPI::BASE_HOME_TEST = sim->HttpUrl();
         map->coachId = "coach-7";
         AllState::_schoolId = "school-0001";
         AllState::_coachName = "李教练";
         engine::Resources::SetRoot(GS_SOURCE_DIR "/assets");
         engine::SceneObject::Create("AppLaunch")->AddComponent<RobotInitCommand>();
-        loop.Step(0.001f);
+        loop.Step(0.001f);   // the start-up command picks its environment first
+        ServerCommon::ServerAPI::BASE_HOME_TEST = sim->HttpUrl();
     }
     ~ServicePanelTest() override {
         if (AsyncWebClient* c = AsyncWebClient::Existing()) c->Close();
