@@ -152,6 +152,7 @@ void PanelService::Tick(Server& server, double seconds) {
         const nlohmann::json brake = config_.value("brake", nlohmann::json::object());
         const double delay = brake.value("delay", 0.5);
         const bool answer = brake.value("answer", true);
+        if (frames.size() < framesSeen_) framesSeen_ = 0;   // the records were cleared
         for (std::size_t i = framesSeen_; i < frames.size(); ++i) {
             auto envelope = protocol::Unwrap(frames[i].bytes);
             if (!envelope || envelope.Value().kind != SmartDeviceType::SystemInstruction) continue;

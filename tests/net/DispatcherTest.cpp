@@ -207,10 +207,10 @@ std::vector<InteractiveCase> InteractiveCases() {
          [](const std::string& d) {
              ScreenAviResp m;
              m.set_deviceid(d);
-             m.set_msgcode("r1");
+             m.set_msgcode("r2");   // a code the call machine only records
              return ServiceScenario::Frame(SmartDeviceType::ScreenAviResp, m);
          },
-         [](DispatcherTest&) { return UpdateInfomation::Instance->ServerCallStr == "r1"; }},
+         [](DispatcherTest&) { return UpdateInfomation::Instance->ServerCallStr == "r2"; }},
     };
 }
 

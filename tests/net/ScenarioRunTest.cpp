@@ -19,6 +19,7 @@ TEST_F(ScenarioRunTest, TheOneAreaScenarioKeepsTheRosterAndFeedsTheCars) {
     devicesim::Server sim(service);
     WebGlMger* map = AddMap();
     UpdateInfomation* panel = AddPanel();
+    panel->SetEnabled(false);   // its frames would consume the flags read below
     auto* records = engine::SceneObject::Create("Records")->AddComponent<SetMessageToText>();
     engine::Resources::SetRoot(GS_SOURCE_DIR "/assets");
     engine::SceneObject::Create("AppLaunch")->AddComponent<RobotInitCommand>();
@@ -39,13 +40,15 @@ TEST_F(ScenarioRunTest, TheOneAreaScenarioKeepsTheRosterAndFeedsTheCars) {
     AllState::_currentMap = ESenceInfo::smallMap;
 
     service->Tick(sim, 7.5);   // cues up to the brake result, samples of 7.5 s
-    ASSERT_TRUE(StepUntil([&] { return panel->ServerCallStr.has_value() && samples["DEV002"] == 37; }));
+    ASSERT_TRUE(StepUntil([&] { return panel->CallStateNow() == NewECallState::JQRReject && samples["DEV002"] == 37; }));
     EXPECT_EQ(samples["DEV001"], 37);
     EXPECT_TRUE(AllState::StudentPage.ContainsKey("DEV004"));
     EXPECT_EQ(AllState::StudentPage.Find("DEV001")->Phase, "JQRQXXS");
     EXPECT_EQ(AllState::callCoach, "DEV001");
     EXPECT_TRUE(panel->isCallcoach);
-    EXPECT_EQ(*panel->ServerCallStr, "r1");
+    // "r1" for the shown car while it was being called: rejected, and the call cleared.
+    EXPECT_EQ(AllState::StudentPage.Find("DEV001")->callState, NewECallState::JQRReject);
+    EXPECT_FALSE(panel->ServerCallStr);
     EXPECT_EQ(AllState::StudentPage.Find("DEV002")->breakStatus, EBreakState::onBreak);
 
     service->Tick(sim, 9.5);
