@@ -43,10 +43,12 @@ void UpdateInfomation::Update() {
     if (isShowLianxiMode) {
         StudentPageInfo* record = AllState::StudentPage.Find(AllState::_currentStudentDeviceID);
         if (record && AllState::_currentMap == ESenceInfo::smallMap) {
-            if (record->UserId.empty() || record->StuName.empty() || record->Phase.empty()) {
-                if (engine::Text* t = _XunLianLeiXing.Get()) t->text = "-";
-            } else if (!isTrajectoryMode) {
-                if (engine::Text* t = _XunLianLeiXing.Get()) t->text = record->Phase;
+            const bool signedIn = !record->UserId.empty() && !record->StuName.empty() && !record->Phase.empty();
+            if (engine::Text* t = _XunLianLeiXing.Get()) {
+                if (!signedIn)
+                    t->text = std::string("-");
+                else if (!isTrajectoryMode)
+                    t->text = std::string(record->Phase);
             }
         }
         isShowLianxiMode = false;
