@@ -82,7 +82,9 @@ TEST_F(QueriesTest, CameraRepliesWithoutCameraOrUnreadable) {
         EXPECT_EQ(panel->IPC, c.ipc) << (c.reply ? c.reply : "null");
         EXPECT_EQ(!panel->isBigMapIPCCall, c.offered) << (c.reply ? c.reply : "null");
         EXPECT_TRUE(HostArgs("PlayMediaStream").empty());
-        if (c.offered) EXPECT_EQ(panel->CallStateNow(), NewECallState::JQRComing);
+        if (c.offered) {
+            EXPECT_EQ(panel->CallStateNow(), NewECallState::JQRComing);
+        }
         panel->ProcessPhone(NewECallState::none, "DEV001");
     }
 }

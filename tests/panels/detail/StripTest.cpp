@@ -81,7 +81,9 @@ TEST_F(StripTest, BrakeSystemTextsAndTheRainyItem) {
         panel->SetCarData(s.dump(), "D", 1);
         EXPECT_EQ(Strip("shache/Text"), c.brake) << c.s31;
         EXPECT_EQ(Active(strip, "rainyDay"), c.rainy) << c.s31 << "/" << c.s57;
-        if (c.rainy) EXPECT_EQ(Strip("rainyDay/Text"), "开");
+        if (c.rainy) {
+            EXPECT_EQ(Strip("rainyDay/Text"), "开");
+        }
     }
     // Not an integer: the item stays as it was.
     panel->SetCarData(Signal("s31", R"("1")"), "D", 1);
