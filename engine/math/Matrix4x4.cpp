@@ -25,22 +25,34 @@ Vector3 Matrix4x4::GetLossyScale() const {
     return s;
 }
 
-float Matrix4x4::Determinant() const {
-    const Matrix4x4& a = *this;
-    double s0 = double(a(0, 0)) * a(1, 1) - double(a(1, 0)) * a(0, 1);
-    double s1 = double(a(0, 0)) * a(1, 2) - double(a(1, 0)) * a(0, 2);
-    double s2 = double(a(0, 0)) * a(1, 3) - double(a(1, 0)) * a(0, 3);
-    double s3 = double(a(0, 1)) * a(1, 2) - double(a(1, 1)) * a(0, 2);
-    double s4 = double(a(0, 1)) * a(1, 3) - double(a(1, 1)) * a(0, 3);
-    double s5 = double(a(0, 2)) * a(1, 3) - double(a(1, 2)) * a(0, 3);
-    double c5 = double(a(2, 2)) * a(3, 3) - double(a(3, 2)) * a(2, 3);
-    double c4 = double(a(2, 1)) * a(3, 3) - double(a(3, 1)) * a(2, 3);
-    double c3 = double(a(2, 1)) * a(3, 2) - double(a(3, 1)) * a(2, 2);
-    double c2 = double(a(2, 0)) * a(3, 3) - double(a(3, 0)) * a(2, 3);
-    double c1 = double(a(2, 0)) * a(3, 2) - double(a(3, 0)) * a(2, 2);
-    double c0 = double(a(2, 0)) * a(3, 1) - double(a(3, 0)) * a(2, 1);
-    return static_cast<float>(s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0);
+namespace {
+
+// The 2x2 minors of the top and bottom row pairs; determinant and inverse both use them.
+struct Minors {
+    double s0, s1, s2, s3, s4, s5, c0, c1, c2, c3, c4, c5;
+    double Determinant() const { return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0; }
+};
+
+Minors MinorsOf(const Matrix4x4& a) {
+    Minors m;
+    m.s0 = double(a(0, 0)) * a(1, 1) - double(a(1, 0)) * a(0, 1);
+    m.s1 = double(a(0, 0)) * a(1, 2) - double(a(1, 0)) * a(0, 2);
+    m.s2 = double(a(0, 0)) * a(1, 3) - double(a(1, 0)) * a(0, 3);
+    m.s3 = double(a(0, 1)) * a(1, 2) - double(a(1, 1)) * a(0, 2);
+    m.s4 = double(a(0, 1)) * a(1, 3) - double(a(1, 1)) * a(0, 3);
+    m.s5 = double(a(0, 2)) * a(1, 3) - double(a(1, 2)) * a(0, 3);
+    m.c5 = double(a(2, 2)) * a(3, 3) - double(a(3, 2)) * a(2, 3);
+    m.c4 = double(a(2, 1)) * a(3, 3) - double(a(3, 1)) * a(2, 3);
+    m.c3 = double(a(2, 1)) * a(3, 2) - double(a(3, 1)) * a(2, 2);
+    m.c2 = double(a(2, 0)) * a(3, 3) - double(a(3, 0)) * a(2, 3);
+    m.c1 = double(a(2, 0)) * a(3, 2) - double(a(3, 0)) * a(2, 2);
+    m.c0 = double(a(2, 0)) * a(3, 1) - double(a(3, 0)) * a(2, 1);
+    return m;
 }
+
+}  // namespace
+
+float Matrix4x4::Determinant() const { return static_cast<float>(MinorsOf(*this).Determinant()); }
 
 bool Matrix4x4::IsIdentity() const {
     Matrix4x4 id = Identity();
@@ -51,19 +63,9 @@ bool Matrix4x4::IsIdentity() const {
 
 Matrix4x4 Matrix4x4::Inverse() const {
     const Matrix4x4& a = *this;
-    double s0 = double(a(0, 0)) * a(1, 1) - double(a(1, 0)) * a(0, 1);
-    double s1 = double(a(0, 0)) * a(1, 2) - double(a(1, 0)) * a(0, 2);
-    double s2 = double(a(0, 0)) * a(1, 3) - double(a(1, 0)) * a(0, 3);
-    double s3 = double(a(0, 1)) * a(1, 2) - double(a(1, 1)) * a(0, 2);
-    double s4 = double(a(0, 1)) * a(1, 3) - double(a(1, 1)) * a(0, 3);
-    double s5 = double(a(0, 2)) * a(1, 3) - double(a(1, 2)) * a(0, 3);
-    double c5 = double(a(2, 2)) * a(3, 3) - double(a(3, 2)) * a(2, 3);
-    double c4 = double(a(2, 1)) * a(3, 3) - double(a(3, 1)) * a(2, 3);
-    double c3 = double(a(2, 1)) * a(3, 2) - double(a(3, 1)) * a(2, 2);
-    double c2 = double(a(2, 0)) * a(3, 3) - double(a(3, 0)) * a(2, 3);
-    double c1 = double(a(2, 0)) * a(3, 2) - double(a(3, 0)) * a(2, 2);
-    double c0 = double(a(2, 0)) * a(3, 1) - double(a(3, 0)) * a(2, 1);
-    double det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+    const Minors m = MinorsOf(a);
+    const auto [s0, s1, s2, s3, s4, s5, c0, c1, c2, c3, c4, c5] = m;
+    double det = m.Determinant();
     if (det == 0.0 || !std::isfinite(det)) return Zero();  // singular: the engine hands back zero
     double inv = 1.0 / det;
     Matrix4x4 r;
