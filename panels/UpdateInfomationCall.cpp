@@ -2,6 +2,7 @@
 // call panel on the small map, the talk codes and the in-call heartbeat.
 #include <cstdio>
 
+#include "panels/PanelChildLookup.h"
 #include "engine/app/Log.h"
 #include "engine/core/Routine.h"
 #include "engine/ui/Button.h"
@@ -46,17 +47,8 @@ void CloseHeartbeat() {
 
 std::string NewRoomId() { return std::to_string(DateTime::Now().Ticks()); }
 
-engine::Handle<engine::SceneObject> ObjectAt(engine::SceneObject* root, const std::string& path) {
-    if (!root) return {};
-    engine::Transform* t = root->GetTransform()->Find(path);
-    return t ? engine::Handle<engine::SceneObject>(t->Owner()) : engine::Handle<engine::SceneObject>{};
-}
-
-engine::Handle<engine::Text> TextAt(engine::SceneObject* root, const std::string& path) {
-    engine::Handle<engine::SceneObject> o = ObjectAt(root, path);
-    if (!o.Get()) return {};
-    return engine::Handle<engine::Text>(o.Get()->GetComponent<engine::Text>());
-}
+using panels::ObjectAt;
+auto TextAt(engine::SceneObject* root, const std::string& path) { return panels::ComponentAt<engine::Text>(root, path); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "panels/PanelChildLookup.h"
 #include "engine/app/Log.h"
 #include "foundation/PlatformUtil.h"
 #include "engine/ui/Image.h"
@@ -30,25 +31,9 @@ void Show(const engine::Handle<engine::SceneObject>& handle, bool on) {
     if (engine::SceneObject* o = handle.Get()) o->SetActive(on);
 }
 
-engine::Handle<engine::Text> TextAt(engine::SceneObject* root, const std::string& path) {
-    if (!root) return {};
-    engine::Transform* t = root->GetTransform()->Find(path);
-    if (!t) return {};
-    return engine::Handle<engine::Text>(t->Owner()->GetComponent<engine::Text>());
-}
-
-engine::Handle<engine::Image> ImageAt(engine::SceneObject* root, const std::string& path) {
-    if (!root) return {};
-    engine::Transform* t = root->GetTransform()->Find(path);
-    if (!t) return {};
-    return engine::Handle<engine::Image>(t->Owner()->GetComponent<engine::Image>());
-}
-
-engine::Handle<engine::SceneObject> ObjectAt(engine::SceneObject* root, const std::string& path) {
-    if (!root) return {};
-    engine::Transform* t = root->GetTransform()->Find(path);
-    return t ? engine::Handle<engine::SceneObject>(t->Owner()) : engine::Handle<engine::SceneObject>{};
-}
+using panels::ObjectAt;
+auto TextAt(engine::SceneObject* root, const std::string& path) { return panels::ComponentAt<engine::Text>(root, path); }
+auto ImageAt(engine::SceneObject* root, const std::string& path) { return panels::ComponentAt<engine::Image>(root, path); }
 
 bool LiveBroadcast() {
     WebGlMger* map = WebGlMger::Instance.Get();
