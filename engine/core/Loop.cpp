@@ -1,6 +1,8 @@
 #include "engine/core/Loop.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <atomic>
 #include <exception>
 #include <string>
@@ -231,6 +233,23 @@ int Loop::StepUntil(const std::function<bool()>& done, float dt, int maxFrames) 
         Step(dt);
     }
     return done && done() ? maxFrames : -1;
+}
+
+bool Loop::StepUntilReal(const std::function<bool()>& done, float dt, double realSeconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        Step(dt);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void Loop::StepForReal(double seconds, float dt) {
+    for (double t = 0; t < seconds - 1e-9; t += dt) {
+        Step(dt);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 int Loop::StepFor(double seconds, float dt) {

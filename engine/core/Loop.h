@@ -60,6 +60,11 @@ public:
     int StepUntil(const std::function<bool()>& done, float dt, int maxFrames);
     // Steps frames of `dt` until `seconds` of unscaled time have passed; returns frames stepped.
     int StepFor(double seconds, float dt = 1.0f / 30.0f);
+    // Tests against real sockets: frames of `dt` with a 1 ms pause between them, so
+    // other threads make progress, until `done` (true) or `realSeconds` of wall time (false).
+    bool StepUntilReal(const std::function<bool()>& done, float dt, double realSeconds);
+    // The same pacing for `seconds` of game time.
+    void StepForReal(double seconds, float dt);
 
     // Asks Run to end after this frame; sends OnApplicationQuit and Quitting once.
     void Quit();

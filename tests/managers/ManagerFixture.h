@@ -21,13 +21,7 @@ protected:
     }
     // Steps frames (short real pauses between them) until `done` or 5 s of real time.
     bool StepUntil(const std::function<bool()>& done, float dt = 1.0f / 30.0f) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            loop.Step(dt);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return loop.StepUntilReal(done, dt, 5.0);
     }
 
     engine::Loop loop{engine::ManualClock{}};

@@ -80,12 +80,7 @@ protected:
         return done();
     }
     // Steps `seconds` of game time in frames of `dt`, giving the sockets real time too.
-    void StepGame(double seconds, float dt = 0.1f) {
-        for (double t = 0; t < seconds - 1e-9; t += dt) {
-            loop.Step(dt);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    void StepGame(double seconds, float dt = 0.1f) { loop.StepForReal(seconds, dt); }
 
     WebGlMger* AddMap() {
         return engine::SceneObject::Create("WebGlMger")->AddComponent<WebGlMger>();

@@ -61,13 +61,7 @@ protected:
 
     // Frames with short real pauses until `done` or 10 s of real time.
     bool StepUntil(const std::function<bool()>& done, float dt = 1.0f / 30.0f) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            loop.Step(dt);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return loop.StepUntilReal(done, dt, 10.0);
     }
     void Frames(int n, float dt = 1.0f / 30.0f) {
         for (int i = 0; i < n; ++i) loop.Step(dt);

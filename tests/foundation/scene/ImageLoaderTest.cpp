@@ -58,15 +58,7 @@ protected:
     }
     static ImageLoader& loader() { return ImageLoader::Instance(); }
     // Frames until `done` or 5 s of real time.
-    bool StepUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            loop.Step(0.02f);
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
+    bool StepUntil(const std::function<bool()>& done) { return loop.StepUntilReal(done, 0.02f, 5.0); }
     // Frames for a while, so that a reply that should not come has had its chance.
     void Settle() {
         for (int i = 0; i < 20; ++i) {

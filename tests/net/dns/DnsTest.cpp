@@ -48,15 +48,7 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    bool StepUntil(const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            loop.Step(1.0f / 30.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    bool StepUntil(const std::function<bool()>& done) { return loop.StepUntilReal(done, 1.0f / 30.0f, 8.0); }
 
     std::filesystem::path dir;
     engine::Loop loop{engine::ManualClock{}};

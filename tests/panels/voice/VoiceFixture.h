@@ -110,12 +110,7 @@ protected:
         }
         return done();
     }
-    void StepGame(double seconds, float dt = 0.05f) {
-        for (double t = 0; t < seconds - 1e-9; t += dt) {
-            loop.Step(dt);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    void StepGame(double seconds, float dt = 0.05f) { loop.StepForReal(seconds, dt); }
 
     engine::SceneObject* Prompt() const { return panel->_errorPrompt.Get(); }
     std::string PromptText() const {
