@@ -14,6 +14,9 @@ packages=(
   libsqlite3-dev
   libstb-dev
   openssl
+  libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
+  libglfw3-dev libfreetype-dev libharfbuzz-dev fonts-noto-cjk
+  xvfb xauth
 )
 
 missing=()

@@ -70,7 +70,11 @@ public:
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
-    ~ConfigFolder() { std::filesystem::remove_all(path_); }
+    ~ConfigFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+        std::filesystem::remove(path_.parent_path(), ec);  // only goes when empty
+    }
     void Write(const std::string& text) const { std::ofstream(path_ / "SimulatorConfig.ini") << text; }
     std::string Path() const { return path_.string(); }
     std::string File() const { return (path_ / "SimulatorConfig.ini").string(); }
