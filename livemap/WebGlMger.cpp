@@ -627,10 +627,13 @@ bool WebGlMger::SetFirst(const std::string& id) {
     return true;
 }
 
-// Stand-in until the detail panel's view switch (LogInOrOutSence) is here.
 void WebGlMger::SetCarState(const std::string& deviceId) {
-    AllState::_currentStudentDeviceID = deviceId;
-    AllState::_currentMap = ESenceInfo::smallMap;
+    if (UpdateInfomation* panel = UpdateInfomation::Instance.Get())
+        panel->LogInOrOutSence(deviceId, ESenceInfo::smallMap);
+    else {
+        AllState::_currentStudentDeviceID = deviceId;
+        AllState::_currentMap = ESenceInfo::smallMap;
+    }
 }
 
 // --- Delayed actions ---

@@ -14,6 +14,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
+#include "net/ESenceInfo.h"
 
 class SetMessageToText : public engine::Component {
 public:
@@ -41,6 +42,9 @@ public:
     static constexpr const char* kSpeechPath = "/simulator/speech-synthesize";
     // Longest cache file name made from the text itself, in bytes.
     static constexpr std::size_t kMaxVoiceFileName = 200;
+
+    // Adapts the record panels to a view switch of the detail panel.
+    void LogInOrOutSence(ESenceInfo view);
 
     // Plays the voice of `text` when the device is still the selected one on
     // the small map, or starts loading the cached file or fetching it.

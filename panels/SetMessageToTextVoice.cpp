@@ -498,3 +498,6 @@ std::vector<float> SetMessageToText::Convert32Bit(std::span<const std::uint8_t> 
     }
     return out;
 }
+
+// Stand-in until the record panels are built.
+void SetMessageToText::LogInOrOutSence(ESenceInfo) {}

@@ -14,6 +14,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
+#include "net/ESenceInfo.h"
 #include "net/NewECallState.h"
 #include "net/TextTable.h"
 #include "panels/AndroidMesage.h"
@@ -186,6 +187,10 @@ public:
     void SetNetworkDisconnection(bool disconnected);
     void SetVoiceState(const std::string& state);
     void SwitchBackGround(bool pause);
+
+    // The only switch between the big map, a car's small map and a logout
+    // (autoExit); AllState::_currentMap takes the resulting view.
+    void LogInOrOutSence(const std::string& deviceId, ESenceInfo senceInfo);
 
     ~UpdateInfomation() override;
 

@@ -69,3 +69,9 @@ void UpdateInfomation::Update() {
         mPingJia.reset();
     }
 }
+
+// Stand-in view switch until the panel's own set-up switches its parts.
+void UpdateInfomation::LogInOrOutSence(const std::string& deviceId, ESenceInfo senceInfo) {
+    if (senceInfo == ESenceInfo::smallMap) AllState::_currentStudentDeviceID = deviceId;
+    if (senceInfo != ESenceInfo::autoExit) AllState::_currentMap = senceInfo;
+}
