@@ -6,6 +6,11 @@ namespace engine {
 
 namespace {
 
+std::shared_ptr<const TextGenerator::Metrics>& InstalledMetrics() {
+    static std::shared_ptr<const TextGenerator::Metrics> m;
+    return m;
+}
+
 constexpr std::array<std::u32string_view, 5> kTags = {U"b", U"i", U"size", U"color", U"material"};
 
 // Length of a rich-text tag starting at text[i] ('<'), 0 when it is none.
@@ -43,9 +48,20 @@ bool TextGenerator::IsCjk(char32_t c) {
            (c >= 0x20000 && c <= 0x3FFFF);    // Han extensions
 }
 
+void TextGenerator::SetMetrics(std::shared_ptr<const Metrics> metrics) { InstalledMetrics() = std::move(metrics); }
+
+const TextGenerator::Metrics* TextGenerator::metrics() { return InstalledMetrics().get(); }
+
 float TextGenerator::Advance(char32_t c, float fontSize) {
     if (c == U'\n' || c == U'\r') return 0.0f;
+    if (const Metrics* m = metrics()) return m->Advance(c, fontSize);
     return IsCjk(c) ? fontSize : fontSize * 0.5f;
+}
+
+float TextGenerator::LineHeight(const TextGenerationSettings& s) {
+    const float size = static_cast<float>(s.fontSize);
+    const Metrics* m = metrics();
+    return (m ? m->LineHeight(size) : size) * s.lineSpacing;
 }
 
 std::u32string TextGenerator::Decode(std::string_view s) {

@@ -15,6 +15,11 @@
 // Characters are counted in code points; tags and line breaks count as
 // characters of the line they sit in, so a text that shows whole has
 // characterCountVisible() equal to its length.
+//
+// An installed Metrics (SetMetrics) replaces the fixed advances and line
+// height with a real font's; the rules above stay. Only the app installs
+// one, when it draws; tests keep the fixed metric.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,10 +51,23 @@ struct TextLine {
 
 class TextGenerator {
 public:
+    // Measurements of a drawn font.
+    class Metrics {
+    public:
+        virtual ~Metrics() = default;
+        // Advance of one code point (not a line break) at `fontSize`.
+        virtual float Advance(char32_t c, float fontSize) const = 0;
+        // Height of one line at `fontSize` and line spacing 1.
+        virtual float LineHeight(float fontSize) const = 0;
+    };
+    // Null restores the fixed metric.
+    static void SetMetrics(std::shared_ptr<const Metrics> metrics);
+    static const Metrics* metrics();
+
     // Advance of one code point at `fontSize`.
     static float Advance(char32_t c, float fontSize);
     static bool IsCjk(char32_t c);
-    static float LineHeight(const TextGenerationSettings& s) { return s.fontSize * s.lineSpacing; }
+    static float LineHeight(const TextGenerationSettings& s);
     // Code points of a UTF-8 text (invalid bytes count one each).
     static std::u32string Decode(std::string_view utf8);
     static std::string Encode(std::u32string_view text);
