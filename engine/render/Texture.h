@@ -31,16 +31,40 @@ public:
     // Pixel data for copies between textures (width * height, bottom row first).
     const std::vector<Color32>& pixels32() const { return pixels_; }
 
+    // Unique per texture object (copies get their own): lets a renderer's
+    // upload cache tell a new texture from an old one at the same address.
+    std::uint64_t instanceId() const { return instanceId_; }
+
 protected:
-    Texture() = default;
-    Texture(const Texture&) = default;
-    Texture& operator=(const Texture&) = default;
+    Texture() : instanceId_(NextInstanceId()) {}
+    Texture(const Texture& other) : Texture() { CopyFrom(other); }
+    Texture& operator=(const Texture& other) {
+        CopyFrom(other);
+        return *this;
+    }
     void Allocate(int width, int height, Color32 fill = Color32(0, 0, 0, 0));
 
     int width_ = 0;
     int height_ = 0;
     bool destroyed_ = false;
     std::vector<Color32> pixels_;
+
+private:
+    static std::uint64_t NextInstanceId() {
+        static std::uint64_t next = 0;
+        return ++next;
+    }
+    void CopyFrom(const Texture& o) {
+        name = o.name;
+        filterMode = o.filterMode;
+        wrapMode = o.wrapMode;
+        anisoLevel = o.anisoLevel;
+        width_ = o.width_;
+        height_ = o.height_;
+        destroyed_ = o.destroyed_;
+        pixels_ = o.pixels_;
+    }
+    std::uint64_t instanceId_;
 
     friend class Graphics;
 };

@@ -1,0 +1,42 @@
+#pragma once
+// Headless OpenGL through EGL on Mesa's surfaceless platform: no display or
+// window system needed (llvmpipe in CI). Draws into an RGBA8 + depth/stencil
+// framebuffer object of the given size.
+#include <memory>
+#include <string>
+
+#include "engine/gl/GlContext.h"
+
+namespace engine::gl {
+
+class EglSurfacelessContext final : public GlContext {
+public:
+    // Null (with `error` filled) when EGL or a 3.3 core context is missing.
+    static std::unique_ptr<EglSurfacelessContext> Create(int width, int height, std::string* error = nullptr);
+    ~EglSurfacelessContext() override;
+
+    EglSurfacelessContext(const EglSurfacelessContext&) = delete;
+    EglSurfacelessContext& operator=(const EglSurfacelessContext&) = delete;
+
+    bool MakeCurrent() override;
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    unsigned DefaultFramebuffer() const override { return fbo_; }
+    void Present() override;
+    bool Resize(int width, int height) override;
+
+private:
+    EglSurfacelessContext() = default;
+    bool MakeTarget(int width, int height);
+    void FreeTarget();
+
+    void* display_ = nullptr;
+    void* context_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    unsigned fbo_ = 0;
+    unsigned color_ = 0;
+    unsigned depth_ = 0;
+};
+
+}  // namespace engine::gl

@@ -1,0 +1,408 @@
+#include "engine/gl/GlDevice.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "engine/app/Log.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture2D.h"
+
+namespace engine::gl {
+namespace {
+
+const char* kVertexSource = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uMvp;
+uniform mat4 uModel;
+uniform vec4 uUvTransform;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+    gl_Position = uMvp * vec4(aPosition, 1.0);
+    vWorld = (uModel * vec4(aPosition, 1.0)).xyz;
+    vUv = aUv * uUvTransform.zw + uUvTransform.xy;
+    vColor = aColor;
+}
+)";
+
+// Lighting uses the face normal from screen-space derivatives: the content's
+// low-poly meshes share corner vertices, whose averaged normals look soft.
+const char* kFragmentSource = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vWorld;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform int uLit;
+uniform vec3 uLightDir;
+uniform float uAmbient;
+uniform float uCutoff;
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uTex, vUv) * uColor * vColor;
+    if (c.a < uCutoff) discard;
+    if (uLit != 0) {
+        vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
+        float d = abs(dot(n, -uLightDir));
+        c.rgb *= uAmbient + (1.0 - uAmbient) * d;
+    }
+    fragColor = c;
+}
+)";
+
+unsigned Compile(GLenum type, const char* source) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::Error(std::string("GL: shader compile failed: ") + log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLint WrapOf(const Texture& t) {
+    switch (t.wrapMode) {
+        case TextureWrapMode::Clamp: return GL_CLAMP_TO_EDGE;
+        case TextureWrapMode::Mirror: return GL_MIRRORED_REPEAT;
+        case TextureWrapMode::MirrorOnce: return GL_CLAMP_TO_EDGE;
+        default: return GL_REPEAT;
+    }
+}
+
+}  // namespace
+
+GlDevice::GlDevice(GlContext& context) : context_(context) {
+    if (!context_.MakeCurrent()) {
+        Log::Error("GL: context could not be made current");
+        return;
+    }
+    if (!BuildPrograms()) return;
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    const GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+
+    const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glDisable(GL_CULL_FACE);
+    glDepthFunc(GL_LEQUAL);
+    BindTarget(nullptr);
+    ok_ = true;
+}
+
+GlDevice::~GlDevice() {
+    if (!context_.MakeCurrent()) return;
+    for (auto& [key, t] : textures_) glDeleteTextures(1, &t.name);
+    for (auto& [key, t] : targets_) {
+        glDeleteFramebuffers(1, &t.framebuffer);
+        glDeleteTextures(1, &t.colorTexture);
+        glDeleteRenderbuffers(1, &t.depthBuffer);
+    }
+    if (white_) glDeleteTextures(1, &white_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (lit_.program) glDeleteProgram(lit_.program);
+}
+
+bool GlDevice::BuildPrograms() {
+    const unsigned vs = Compile(GL_VERTEX_SHADER, kVertexSource);
+    const unsigned fs = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
+    if (!vs || !fs) return false;
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Log::Error(std::string("GL: program link failed: ") + log);
+        glDeleteProgram(p);
+        return false;
+    }
+    lit_.program = p;
+    lit_.mvp = glGetUniformLocation(p, "uMvp");
+    lit_.model = glGetUniformLocation(p, "uModel");
+    lit_.color = glGetUniformLocation(p, "uColor");
+    lit_.tex = glGetUniformLocation(p, "uTex");
+    lit_.uvTransform = glGetUniformLocation(p, "uUvTransform");
+    lit_.lit = glGetUniformLocation(p, "uLit");
+    lit_.lightDir = glGetUniformLocation(p, "uLightDir");
+    lit_.ambient = glGetUniformLocation(p, "uAmbient");
+    lit_.cutoff = glGetUniformLocation(p, "uCutoff");
+    glUseProgram(p);
+    glUniform1i(lit_.tex, 0);
+    // A sun from above, slightly from the front-left.
+    const Vector3 light = Vector3(0.3f, -1.0f, 0.45f).Normalized();
+    glUniform3f(lit_.lightDir, light.x, light.y, light.z);
+    glUniform1f(lit_.ambient, 0.45f);
+    return true;
+}
+
+void GlDevice::BindTarget(const RenderTarget* target) {
+    if (target) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer);
+        targetWidth_ = target->width;
+        targetHeight_ = target->height;
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, context_.DefaultFramebuffer());
+        targetWidth_ = context_.Width();
+        targetHeight_ = context_.Height();
+    }
+    glViewport(0, 0, targetWidth_, targetHeight_);
+}
+
+void GlDevice::SetViewport(const PixelRect& r) { glViewport(r.x, r.y, r.width, r.height); }
+
+void GlDevice::Clear(bool color, const Color& value, bool depth, std::optional<PixelRect> area) {
+    if (!color && !depth) return;
+    if (area) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(area->x, area->y, area->width, area->height);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    GLbitfield bits = 0;
+    if (color) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(value.r, value.g, value.b, value.a);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (depth) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    }
+    glClear(bits);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+unsigned GlDevice::Upload(CachedTexture& e, std::uint64_t version, int width, int height, const void* rgba,
+                          bool linear, int wrap) {
+    const bool fresh = e.name == 0;
+    if (fresh) glGenTextures(1, &e.name);
+    glBindTexture(GL_TEXTURE_2D, e.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (fresh || e.width != width || e.height != height)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    else
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (fresh || e.linear != linear || e.wrap != wrap) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    }
+    e.version = version;
+    e.width = width;
+    e.height = height;
+    e.linear = linear;
+    e.wrap = wrap;
+    ++stats_.textureUploads;
+    return e.name;
+}
+
+unsigned GlDevice::TextureFor(const Texture& texture) {
+    if (texture.isDestroyed() || texture.width() <= 0 || texture.height() <= 0) return white_;
+    if (auto* rt = dynamic_cast<const RenderTexture*>(&texture)) {
+        if (const RenderTarget* t = FindTarget(*rt)) return t->colorTexture;
+    }
+    CachedTexture& e = textures_[&texture];
+    e.lastUsed = frame_;
+    // Texture2D counts its Apply calls; the instance id tells a new texture
+    // that reuses a freed one's address apart.
+    std::uint64_t version = texture.instanceId() << 24;
+    if (auto* t2 = dynamic_cast<const Texture2D*>(&texture)) version |= static_cast<std::uint64_t>(t2->version() & 0xFFFFFF);
+    else version = ~std::uint64_t{0};  // pixels without a version: upload every time
+    const bool linear = texture.filterMode != FilterMode::Point;
+    const int wrap = WrapOf(texture);
+    if (e.name && e.version == version && version != ~std::uint64_t{0} && e.width == texture.width() &&
+        e.height == texture.height()) {
+        if (e.linear != linear || e.wrap != wrap) {
+            glBindTexture(GL_TEXTURE_2D, e.name);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+            e.linear = linear;
+            e.wrap = wrap;
+        }
+        return e.name;
+    }
+    const auto& px = texture.pixels32();
+    if (px.size() != static_cast<std::size_t>(texture.width()) * texture.height()) return white_;
+    return Upload(e, version, texture.width(), texture.height(), px.data(), linear, wrap);
+}
+
+unsigned GlDevice::TextureFromRgba(const void* key, std::uint64_t version, int width, int height,
+                                   std::span<const std::uint8_t> rgba, bool linear) {
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) return white_;
+    CachedTexture& e = textures_[key];
+    e.lastUsed = frame_;
+    if (e.name && e.version == version && e.width == width && e.height == height && e.linear == linear)
+        return e.name;
+    return Upload(e, version, width, height, rgba.data(), linear, GL_CLAMP_TO_EDGE);
+}
+
+void GlDevice::ReleaseTexture(const void* key) {
+    if (auto it = textures_.find(key); it != textures_.end()) {
+        glDeleteTextures(1, &it->second.name);
+        textures_.erase(it);
+    }
+    if (auto it = targets_.find(key); it != targets_.end()) {
+        glDeleteFramebuffers(1, &it->second.framebuffer);
+        glDeleteTextures(1, &it->second.colorTexture);
+        glDeleteRenderbuffers(1, &it->second.depthBuffer);
+        targets_.erase(it);
+    }
+}
+
+const RenderTarget* GlDevice::FindTarget(const RenderTexture& texture) const {
+    auto it = targets_.find(&texture);
+    return it == targets_.end() ? nullptr : &it->second;
+}
+
+const RenderTarget& GlDevice::TargetFor(const RenderTexture& texture) {
+    RenderTarget& t = targets_[&texture];
+    const int w = std::max(1, texture.width()), h = std::max(1, texture.height());
+    if (t.framebuffer && t.width == w && t.height == h) return t;
+    if (!t.framebuffer) {
+        glGenFramebuffers(1, &t.framebuffer);
+        glGenTextures(1, &t.colorTexture);
+        glGenRenderbuffers(1, &t.depthBuffer);
+    }
+    glBindTexture(GL_TEXTURE_2D, t.colorTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const bool linear = texture.filterMode != FilterMode::Point;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depthBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colorTexture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depthBuffer);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        Log::Error("GL: render texture target incomplete");
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    t.width = w;
+    t.height = h;
+    return t;
+}
+
+void GlDevice::ReadBack(const RenderTexture& texture) {
+    const RenderTarget* t = FindTarget(texture);
+    if (!t || texture.width() != t->width || texture.height() != t->height) return;
+    Texture2D copy(t->width, t->height, TextureFormat::RGBA32, false);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(t->width) * t->height * 4);
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t->framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, t->width, t->height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    copy.LoadRawTextureData(bytes);
+    // Blit copies same-size pixels one to one; keep the active target as it was.
+    RenderTexture* active = RenderTexture::GetActive();
+    Graphics::Blit(&copy, const_cast<RenderTexture*>(&texture));
+    RenderTexture::SetActive(active);
+}
+
+void GlDevice::DrawTriangles(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
+                             const DrawParams& p) {
+    if (!ok_ || vertices.empty() || indices.size() < 3) return;
+    glUseProgram(lit_.program);
+    glBindVertexArray(vao_);
+    const Matrix4x4 mvp = p.viewProjection * p.model;
+    glUniformMatrix4fv(lit_.mvp, 1, GL_FALSE, mvp.Data());
+    glUniformMatrix4fv(lit_.model, 1, GL_FALSE, p.model.Data());
+    glUniform4f(lit_.color, p.color.r, p.color.g, p.color.b, p.color.a);
+    glUniform4f(lit_.uvTransform, p.uvOffset.x, p.uvOffset.y, p.uvScale.x, p.uvScale.y);
+    glUniform1i(lit_.lit, p.program == Program::SimpleLit ? 1 : 0);
+    glUniform1f(lit_.cutoff, p.alphaCutoff);
+    glActiveTexture(GL_TEXTURE0);
+    const bool textured = p.program != Program::UnlitColor && p.texture != 0;
+    glBindTexture(GL_TEXTURE_2D, textured ? p.texture : white_);
+
+    if (p.blend) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    if (p.depthTest) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
+    glDepthMask(p.depthWrite ? GL_TRUE : GL_FALSE);
+    if (p.scissor) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(p.scissor->x, p.scissor->y, std::max(0, p.scissor->width), std::max(0, p.scissor->height));
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(),
+                 GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size() / 3 * 3), GL_UNSIGNED_INT, nullptr);
+    glDisable(GL_SCISSOR_TEST);
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<int>(indices.size() / 3);
+}
+
+void GlDevice::EndFrame() {
+    // Uploads nobody asked for in a while belong to textures that are gone.
+    constexpr std::uint64_t kKeepFrames = 120;
+    ++frame_;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (frame_ - it->second.lastUsed > kKeepFrames) {
+            glDeleteTextures(1, &it->second.name);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+Matrix4x4 GlDevice::PixelProjection(int width, int height) {
+    return Matrix4x4::Ortho(0.0f, static_cast<float>(std::max(1, width)), 0.0f, static_cast<float>(std::max(1, height)),
+                            -1.0f, 1.0f);
+}
+
+}  // namespace engine::gl

@@ -1,0 +1,159 @@
+#pragma once
+// The drawing layer over one GlContext: a few built-in programs, texture
+// uploads cached by texture identity and version, render targets for render
+// textures, and one call that draws indexed triangles with a transform,
+// colour, texture, blending, depth and scissor settings. Main thread only;
+// every call expects the context current (the constructor makes it so).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/gl/GlContext.h"
+#include "engine/math/Color.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+
+namespace engine {
+class Texture;
+class Texture2D;
+class RenderTexture;
+}  // namespace engine
+
+namespace engine::gl {
+
+enum class Program {
+    UnlitColor,    // colour x vertex colour
+    UnlitTexture,  // texture x colour x vertex colour
+    SimpleLit,     // UnlitTexture lit by one directional light plus ambient (flat faces)
+    Transparent,   // UnlitTexture, meant for blending without depth writes
+    Ui,            // 2D quads: texture x vertex colour x colour, alpha blended
+};
+
+struct Vertex {
+    Vector3 position;
+    Vector3 normal{0, 0, 0};
+    Vector2 uv{0, 0};
+    Color color = Color::white;
+};
+
+// Pixels of the current target, origin bottom-left.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct DrawParams {
+    Program program = Program::UnlitColor;
+    Matrix4x4 model = Matrix4x4::Identity();
+    Matrix4x4 viewProjection = Matrix4x4::Identity();
+    Color color = Color::white;
+    unsigned texture = 0;  // GL texture name; 0 draws white
+    Vector2 uvOffset{0, 0};
+    Vector2 uvScale{1, 1};
+    bool blend = false;  // source-alpha blending
+    bool depthTest = true;
+    bool depthWrite = true;
+    std::optional<PixelRect> scissor;
+    // Fragments with alpha below this are dropped (0 keeps them all).
+    float alphaCutoff = 0.0f;
+};
+
+// An off-screen target: colour texture plus depth/stencil.
+struct RenderTarget {
+    unsigned framebuffer = 0;
+    unsigned colorTexture = 0;
+    unsigned depthBuffer = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct DeviceStats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int textureUploads = 0;
+};
+
+class GlDevice {
+public:
+    explicit GlDevice(GlContext& context);
+    ~GlDevice();
+    GlDevice(const GlDevice&) = delete;
+    GlDevice& operator=(const GlDevice&) = delete;
+
+    GlContext& context() { return context_; }
+    bool ok() const { return ok_; }
+
+    // Draws into `target` (null: the context's default target) and sets the
+    // viewport to all of it.
+    void BindTarget(const RenderTarget* target);
+    int targetWidth() const { return targetWidth_; }
+    int targetHeight() const { return targetHeight_; }
+    void SetViewport(const PixelRect& rect);
+    // Clears inside `area` only (the whole target when empty).
+    void Clear(bool color, const Color& value, bool depth, std::optional<PixelRect> area = std::nullopt);
+
+    // The GL texture for a texture: Texture2D pixels uploaded again when its
+    // version moves; a RenderTexture that a camera drew gives its target's
+    // colour texture, otherwise its pixels.
+    unsigned TextureFor(const Texture& texture);
+    // For textures of your own (glyph atlases, UI): `key` is any stable
+    // identity, `version` bumps re-upload. RGBA bytes, bottom row first.
+    unsigned TextureFromRgba(const void* key, std::uint64_t version, int width, int height,
+                             std::span<const std::uint8_t> rgba, bool linear = true);
+    // Forgets cached uploads (and targets) for `key`.
+    void ReleaseTexture(const void* key);
+    unsigned WhiteTexture() const { return white_; }
+
+    // The target a camera with this render texture draws into (made or resized).
+    const RenderTarget& TargetFor(const RenderTexture& texture);
+    const RenderTarget* FindTarget(const RenderTexture& texture) const;
+    // Copies the target's pixels into the render texture's memory so CPU
+    // readers (ReadPixels, Blit) see the drawing.
+    void ReadBack(const RenderTexture& texture);
+
+    void DrawTriangles(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
+                       const DrawParams& params);
+
+    // Drops uploads not used for a while (textures that went); call once a frame.
+    void EndFrame();
+    const DeviceStats& stats() const { return stats_; }
+    void ResetStats() { stats_ = {}; }
+
+    // Orthographic projection mapping pixels (origin bottom-left) to clip space.
+    static Matrix4x4 PixelProjection(int width, int height);
+
+private:
+    struct CachedTexture {
+        unsigned name = 0;
+        std::uint64_t version = 0;
+        int width = 0, height = 0;
+        bool linear = true;
+        int wrap = -1;
+        std::uint64_t lastUsed = 0;
+    };
+    struct ProgramInfo {
+        unsigned program = 0;
+        int mvp = -1, model = -1, color = -1, tex = -1, uvTransform = -1, lit = -1, lightDir = -1,
+            ambient = -1, cutoff = -1;
+    };
+
+    unsigned Upload(CachedTexture& entry, std::uint64_t version, int width, int height, const void* rgba,
+                    bool linear, int wrap);
+    bool BuildPrograms();
+
+    GlContext& context_;
+    bool ok_ = false;
+    ProgramInfo lit_;
+    unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
+    unsigned white_ = 0;
+    int targetWidth_ = 0, targetHeight_ = 0;
+    std::unordered_map<const void*, CachedTexture> textures_;
+    std::unordered_map<const void*, RenderTarget> targets_;
+    DeviceStats stats_;
+    std::uint64_t frame_ = 0;
+};
+
+}  // namespace engine::gl
