@@ -245,10 +245,10 @@ unsigned GlDevice::TextureFor(const Texture& texture) {
     // that reuses a freed one's address apart.
     std::uint64_t version = texture.instanceId() << 24;
     if (auto* t2 = dynamic_cast<const Texture2D*>(&texture)) version |= static_cast<std::uint64_t>(t2->version() & 0xFFFFFF);
-    else version = ~std::uint64_t{0};  // pixels without a version: upload every time
+    else version |= frame_ & 0xFFFFFF;  // pixels without a version: once a frame
     const bool linear = texture.filterMode != FilterMode::Point;
     const int wrap = WrapOf(texture);
-    if (e.name && e.version == version && version != ~std::uint64_t{0} && e.width == texture.width() &&
+    if (e.name && e.version == version && e.width == texture.width() &&
         e.height == texture.height()) {
         if (e.linear != linear || e.wrap != wrap) {
             glBindTexture(GL_TEXTURE_2D, e.name);

@@ -33,8 +33,10 @@ public:
     Bounds bounds() const;
     virtual Bounds localBounds() const { return Bounds(); }
 
-    // Nothing draws yet, so nothing is visible.
-    bool isVisible() const { return false; }
+    // Seen by some camera in the last drawn frame (false while nothing draws).
+    bool isVisible() const { return visible_; }
+    // For the drawing renderer, which also sends the became-visible notices.
+    void SetVisible(bool visible) { visible_ = visible; }
 
     int sortingOrder = 0;
     int sortingLayerID = 0;
@@ -53,6 +55,7 @@ private:
     std::shared_ptr<Material> OwnCopy(std::size_t slot);
     std::vector<std::shared_ptr<Material>> materials_;
     std::vector<bool> own_;
+    bool visible_ = false;
 };
 
 }  // namespace engine

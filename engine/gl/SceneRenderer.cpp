@@ -1,0 +1,398 @@
+#include "engine/gl/SceneRenderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "engine/core/Handle.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/TextMesh.h"
+
+namespace engine::gl {
+namespace {
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool Contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
+bool IsUnset(const Color& c) { return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0; }
+
+struct Plane {
+    float x, y, z, w;
+};
+
+// The six clip planes of a view-projection (normals point inwards).
+std::array<Plane, 6> FrustumPlanes(const Matrix4x4& m) {
+    auto row = [&](int r) { return Plane{m(r, 0), m(r, 1), m(r, 2), m(r, 3)}; };
+    const Plane r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    auto add = [](Plane a, Plane b, float s) { return Plane{a.x + s * b.x, a.y + s * b.y, a.z + s * b.z, a.w + s * b.w}; };
+    return {add(r3, r0, 1), add(r3, r0, -1), add(r3, r1, 1), add(r3, r1, -1), add(r3, r2, 1), add(r3, r2, -1)};
+}
+
+bool Intersects(const std::array<Plane, 6>& planes, const Bounds& b) {
+    for (const Plane& p : planes) {
+        const float d = p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w;
+        const float r = std::abs(p.x) * b.extents.x + std::abs(p.y) * b.extents.y + std::abs(p.z) * b.extents.z;
+        if (d + r < 0) return false;
+    }
+    return true;
+}
+
+PixelRect ViewportOf(const Rect& r, int width, int height) {
+    const float x0 = std::clamp(r.xMin(), 0.0f, 1.0f), x1 = std::clamp(r.xMax(), 0.0f, 1.0f);
+    const float y0 = std::clamp(r.yMin(), 0.0f, 1.0f), y1 = std::clamp(r.yMax(), 0.0f, 1.0f);
+    const int px0 = static_cast<int>(std::lround(x0 * width)), px1 = static_cast<int>(std::lround(x1 * width));
+    const int py0 = static_cast<int>(std::lround(y0 * height)), py1 = static_cast<int>(std::lround(y1 * height));
+    return {px0, py0, px1 - px0, py1 - py0};
+}
+
+enum class Kind { Mesh, Sprite, Line, Text };
+
+}  // namespace
+
+MaterialState ResolveMaterial(const Material* m, double time) {
+    MaterialState s;
+    if (!m) return s;
+    const std::string_view name = m->shader() ? std::string_view(m->shader()->name()) : std::string_view("Standard");
+    s.queue = m->renderQueue();
+    if (name == "Unlit/Color" || name == "Hidden/Internal-Colored" || name == "dwo/flash") {
+        s.program = Program::UnlitColor;
+    } else if (name == "Unlit/Texture") {
+        s.program = Program::UnlitTexture;
+    } else if (name == "Unlit/Transparent" || StartsWith(name, "Sprites/") || StartsWith(name, "UI/") ||
+               StartsWith(name, "GUI/") || StartsWith(name, "Particles/")) {
+        s.program = Program::Transparent;
+        s.blend = true;
+    } else {
+        s.program = Program::SimpleLit;
+        if (Contains(name, "Transparent")) s.blend = true;
+    }
+    // The standard shader's rendering modes, by keyword or by its mode value.
+    const int mode = m->HasProperty("_Mode") ? static_cast<int>(m->GetFloat("_Mode")) : 0;
+    if (m->IsKeywordEnabled("_ALPHABLEND_ON") || m->IsKeywordEnabled("_ALPHAPREMULTIPLY_ON") || mode >= 2)
+        s.blend = true;
+    if (m->IsKeywordEnabled("_ALPHATEST_ON") || mode == 1)
+        s.alphaCutoff = m->HasProperty("_Cutoff") ? m->GetFloat("_Cutoff") : 0.5f;
+    if (m->GetTag("RenderType") == "Transparent") s.blend = true;
+    s.depthWrite = !s.blend;
+
+    Color c = m->GetColor("_Color");
+    if (IsUnset(c)) c = m->GetColor("_TintColor");
+    if (!IsUnset(c)) s.color = c;
+    if (name == "dwo/flash" && m->GetFloat("_toggle") != 0.0f) {
+        const float speed = m->HasProperty("_speed") && m->GetFloat("_speed") != 0 ? m->GetFloat("_speed") : 1.0f;
+        const float k = 0.5f + 0.5f * static_cast<float>(std::sin(time * speed * 3.14159265358979));
+        s.color = Color(s.color.r * k, s.color.g * k, s.color.b * k, s.color.a);
+    }
+    if (s.program != Program::UnlitColor) {
+        if (auto t = m->mainTexture()) {
+            s.texture = t.get();
+            s.uvOffset = m->mainTextureOffset();
+            s.uvScale = m->mainTextureScale();
+        }
+    }
+    return s;
+}
+
+struct SceneRenderer::Item {
+    Kind kind = Kind::Mesh;
+    Renderer* renderer = nullptr;
+    const TextMesh* text = nullptr;
+    const Mesh* mesh = nullptr;
+    int submesh = 0;
+    MaterialState material;
+    int sortingOrder = 0;
+    float depth = 0;  // distance in front of the camera
+};
+
+SceneRenderer::SceneRenderer(GlDevice& device) : device_(device) {}
+
+int SceneRenderer::AddOverlay(Overlay overlay, int order) {
+    const int id = nextOverlay_++;
+    overlays_.push_back({id, order, std::move(overlay)});
+    std::stable_sort(overlays_.begin(), overlays_.end(),
+                     [](const OverlayEntry& a, const OverlayEntry& b) { return a.order < b.order; });
+    return id;
+}
+
+void SceneRenderer::RemoveOverlay(int id) {
+    std::erase_if(overlays_, [id](const OverlayEntry& e) { return e.id == id; });
+}
+
+void SceneRenderer::Render() {
+    stats_ = {};
+    seen_.clear();
+    if (!device_.ok() || !device_.context().MakeCurrent()) return;
+    const double time = Time::GameTime();
+    std::vector<Renderer*> renderers = FindObjectsOfType<Renderer>();
+    std::vector<TextMesh*> texts = FindObjectsOfType<TextMesh>();
+    std::vector<Camera*> cameras = Camera::allCameras();
+    std::erase_if(cameras, [](Camera* c) { return !c->IsActiveAndEnabled(); });
+    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+
+    device_.BindTarget(nullptr);
+    if (cameras.empty()) device_.Clear(true, Color::black, true);
+    for (Camera* cam : cameras) DrawCamera(*cam, renderers, texts, time);
+
+    device_.BindTarget(nullptr);
+    // Overlays may add or remove overlays; walk a copy.
+    const auto overlays = overlays_;
+    for (const auto& o : overlays) o.overlay(device_);
+    device_.BindTarget(nullptr);
+    device_.EndFrame();
+    SendVisibility();
+}
+
+void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& renderers,
+                               const std::vector<TextMesh*>& texts, double time) {
+    ++stats_.cameras;
+    CameraView view;
+    view.camera = &cam;
+    if (RenderTexture* rt = cam.targetTexture.get()) {
+        if (!rt->IsCreated()) rt->Create();
+        view.target = &device_.TargetFor(*rt);
+    }
+    device_.BindTarget(view.target);
+    view.viewport = ViewportOf(cam.rect, device_.targetWidth(), device_.targetHeight());
+    if (view.viewport.width <= 0 || view.viewport.height <= 0) return;
+    device_.SetViewport(view.viewport);
+    view.view = cam.worldToCameraMatrix();
+    view.projection = cam.projectionMatrix();
+    view.viewProjection = view.projection * view.view;
+
+    switch (cam.clearFlags) {
+        case CameraClearFlags::Skybox:
+        case CameraClearFlags::SolidColor: device_.Clear(true, cam.backgroundColor, true, view.viewport); break;
+        case CameraClearFlags::Depth: device_.Clear(false, Color::black, true, view.viewport); break;
+        case CameraClearFlags::Nothing: break;
+    }
+
+    const auto planes = FrustumPlanes(view.viewProjection);
+    auto depthOf = [&](const Vector3& p) { return -view.view.MultiplyPoint3x4(p).z; };
+    std::vector<Item> items;
+    items.reserve(renderers.size() + texts.size());
+    for (Renderer* r : renderers) {
+        if (!r->Enabled() || r->forceRenderingOff) continue;
+        const SceneObject* owner = r->Owner();
+        if (!owner || !((cam.cullingMask >> (owner->Layer() & 31)) & 1)) {
+            ++stats_.culled;
+            continue;
+        }
+        Item item;
+        item.renderer = r;
+        item.sortingOrder = r->sortingOrder;
+        Bounds b;
+        if (auto* line = dynamic_cast<LineRenderer*>(r)) {
+            if (line->positionCount() < 2) continue;
+            item.kind = Kind::Line;
+            const auto pts = line->WorldPositions();
+            b = Bounds(pts.front(), Vector3::Zero());
+            for (const auto& p : pts) b.Encapsulate(p);
+            b.Expand(std::max(std::abs(line->startWidth), std::abs(line->endWidth)) * line->widthMultiplier);
+        } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(r)) {
+            if (!sprite->sprite || !sprite->sprite->texture()) continue;
+            item.kind = Kind::Sprite;
+            b = r->bounds();
+        } else if (dynamic_cast<MeshRenderer*>(r)) {
+            const MeshFilter* filter = owner->GetComponent<MeshFilter>();
+            if (!filter || !filter->sharedMesh() || filter->sharedMesh()->vertexCount() == 0) continue;
+            item.mesh = filter->sharedMesh().get();
+            b = r->bounds();
+        } else {
+            continue;
+        }
+        if (!Intersects(planes, b)) {
+            ++stats_.culled;
+            continue;
+        }
+        seen_.insert(r);
+        item.depth = depthOf(b.center);
+        const auto& mats = r->sharedMaterials();
+        if (item.kind == Kind::Mesh) {
+            const int count = std::max(1, item.mesh->subMeshCount());
+            for (int i = 0; i < count; ++i) {
+                const Material* m = mats.empty() ? nullptr : mats[std::min<std::size_t>(i, mats.size() - 1)].get();
+                Item sub = item;
+                sub.submesh = i;
+                sub.material = ResolveMaterial(m, time);
+                items.push_back(sub);
+            }
+        } else {
+            const Material* m = r->sharedMaterial().get();
+            item.material = ResolveMaterial(m, time);
+            if (item.kind == Kind::Sprite) {
+                // Sprites are always blended over what is behind them.
+                item.material.blend = true;
+                item.material.depthWrite = false;
+                if (!m) item.material.queue = RenderQueue::Transparent;
+            } else if (!m) {
+                item.material.program = Program::UnlitColor;
+            }
+            items.push_back(item);
+        }
+    }
+    if (textDrawer_) {
+        for (TextMesh* t : texts) {
+            const SceneObject* owner = t->Owner();
+            if (!t->Enabled() || !owner || !((cam.cullingMask >> (owner->Layer() & 31)) & 1)) continue;
+            Item item;
+            item.kind = Kind::Text;
+            item.text = t;
+            item.material.queue = RenderQueue::Transparent;
+            item.depth = depthOf(t->GetTransform()->Position());
+            items.push_back(item);
+        }
+    }
+    // Opaque queues front to back (less overdraw), the rest back to front
+    // within their sorting order.
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.material.queue != b.material.queue) return a.material.queue < b.material.queue;
+        const bool transparent = a.material.queue > RenderQueue::AlphaTest;
+        if (transparent && a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+        return transparent ? a.depth > b.depth : a.depth < b.depth;
+    });
+    for (const Item& item : items) {
+        if (item.kind == Kind::Text) {
+            textDrawer_(device_, *item.text, view);
+            device_.BindTarget(view.target);
+            device_.SetViewport(view.viewport);
+        } else {
+            DrawItem(item, view);
+        }
+        ++stats_.drawn;
+    }
+    if (view.target && readBackRenderTextures) device_.ReadBack(*cam.targetTexture);
+}
+
+void SceneRenderer::DrawItem(const Item& item, const CameraView& view) {
+    const MaterialState& ms = item.material;
+    DrawParams p;
+    p.program = ms.program;
+    p.viewProjection = view.viewProjection;
+    p.color = ms.color;
+    p.blend = ms.blend;
+    p.depthWrite = ms.depthWrite;
+    p.alphaCutoff = ms.alphaCutoff;
+    p.uvOffset = ms.uvOffset;
+    p.uvScale = ms.uvScale;
+    if (ms.texture) p.texture = device_.TextureFor(*ms.texture);
+    vertices_.clear();
+    indices_.clear();
+
+    if (item.kind == Kind::Mesh) {
+        const Mesh& mesh = *item.mesh;
+        p.model = item.renderer->GetTransform()->LocalToWorldMatrix();
+        const auto& pos = mesh.vertices();
+        const auto& uv = mesh.uv();
+        const auto& nrm = mesh.normals();
+        const auto& col = mesh.colors();
+        vertices_.resize(pos.size());
+        for (std::size_t i = 0; i < pos.size(); ++i) {
+            Vertex& v = vertices_[i];
+            v.position = pos[i];
+            if (i < nrm.size()) v.normal = nrm[i];
+            if (i < uv.size()) v.uv = uv[i];
+            if (i < col.size()) v.color = col[i];
+        }
+        const auto& tris = mesh.GetTriangles(item.submesh);
+        indices_.assign(tris.begin(), tris.end());
+    } else if (item.kind == Kind::Sprite) {
+        const auto* sr = static_cast<const SpriteRenderer*>(item.renderer);
+        const Sprite& sprite = *sr->sprite;
+        const Texture2D& tex = *sprite.texture();
+        p.model = sr->GetTransform()->LocalToWorldMatrix();
+        p.texture = device_.TextureFor(tex);
+        if (p.program == Program::UnlitColor || p.program == Program::SimpleLit) p.program = Program::Transparent;
+        p.uvOffset = {0, 0};
+        p.uvScale = {1, 1};
+        const Rect& r = sprite.rect();
+        const float ppu = sprite.pixelsPerUnit();
+        float x0 = -sprite.pivot().x / ppu, x1 = (r.width - sprite.pivot().x) / ppu;
+        float y0 = -sprite.pivot().y / ppu, y1 = (r.height - sprite.pivot().y) / ppu;
+        if (sr->drawMode != SpriteDrawMode::Simple) {
+            x0 = -sr->size.x * 0.5f, x1 = sr->size.x * 0.5f, y0 = -sr->size.y * 0.5f, y1 = sr->size.y * 0.5f;
+        }
+        if (sr->flipX) std::swap(x0 = -x0, x1 = -x1);
+        if (sr->flipY) std::swap(y0 = -y0, y1 = -y1);
+        float u0 = r.x / tex.width(), u1 = (r.x + r.width) / tex.width();
+        float v0 = r.y / tex.height(), v1 = (r.y + r.height) / tex.height();
+        if (sr->flipX) std::swap(u0, u1);
+        if (sr->flipY) std::swap(v0, v1);
+        const Color c = sr->color;
+        vertices_ = {{{x0, y0, 0}, {0, 0, -1}, {u0, v0}, c},
+                     {{x1, y0, 0}, {0, 0, -1}, {u1, v0}, c},
+                     {{x1, y1, 0}, {0, 0, -1}, {u1, v1}, c},
+                     {{x0, y1, 0}, {0, 0, -1}, {u0, v1}, c}};
+        indices_ = {0, 1, 2, 0, 2, 3};
+    } else if (item.kind == Kind::Line) {
+        const auto* line = static_cast<const LineRenderer*>(item.renderer);
+        std::vector<Vector3> pts = line->WorldPositions();
+        if (line->loop && pts.size() > 2) pts.push_back(pts.front());
+        const std::size_t n = pts.size();
+        std::vector<float> along(n, 0.0f);
+        for (std::size_t i = 1; i < n; ++i) along[i] = along[i - 1] + (pts[i] - pts[i - 1]).Magnitude();
+        const float total = along.back() > 0 ? along.back() : 1.0f;
+        const Transform* camT = view.camera->GetTransform();
+        const Vector3 eye = camT ? camT->Position() : Vector3::Zero();
+        const Vector3 forward = camT ? camT->Forward() : Vector3::Forward();
+        for (std::size_t i = 0; i < n; ++i) {
+            // Tangent from the neighbours (wrapping round a closed loop).
+            Vector3 prev = i > 0 ? pts[i - 1] : (line->loop && n > 3 ? pts[n - 2] : pts[i]);
+            Vector3 next = i + 1 < n ? pts[i + 1] : (line->loop && n > 3 ? pts[1] : pts[i]);
+            Vector3 tangent = next - prev;
+            if (tangent.Magnitude() < 1e-6f) tangent = Vector3::Right();
+            const Vector3 toEye = view.camera->orthographic ? forward * -1.0f : eye - pts[i];
+            Vector3 side = Vector3::Cross(tangent, toEye);
+            if (side.Magnitude() < 1e-6f) side = Vector3::Cross(tangent, Vector3::Up());
+            if (side.Magnitude() < 1e-6f) side = Vector3::Right();
+            const float t = along[i] / total;
+            side = side.Normalized() * (line->WidthAt(t) * 0.5f);
+            const Color c = line->ColorAt(t);
+            vertices_.push_back({pts[i] - side, {0, 0, 0}, {t, 0}, c});
+            vertices_.push_back({pts[i] + side, {0, 0, 0}, {t, 1}, c});
+            if (i + 1 < n) {
+                const auto k = static_cast<std::uint32_t>(2 * i);
+                indices_.insert(indices_.end(), {k, k + 1, k + 3, k, k + 3, k + 2});
+            }
+        }
+        if (p.program == Program::SimpleLit) p.program = p.texture ? Program::UnlitTexture : Program::UnlitColor;
+        if (!p.blend && (line->startColor.a < 1.0f || line->endColor.a < 1.0f || p.color.a < 1.0f)) {
+            p.blend = true;
+            p.depthWrite = false;
+        }
+    }
+    device_.DrawTriangles(vertices_, indices_, p);
+}
+
+void SceneRenderer::SendVisibility() {
+    // Every renderer, including those on inactive objects: a renderer that
+    // was switched off or hidden has left the view too.
+    std::vector<Handle<SceneObject>> appeared, left;
+    for (Renderer* r : FindObjectsOfType<Renderer>(true)) {
+        const bool now = seen_.contains(r);
+        if (now == r->isVisible()) continue;
+        r->SetVisible(now);
+        (now ? appeared : left).emplace_back(r->Owner());
+    }
+    auto send = [](const std::vector<Handle<SceneObject>>& owners, bool visible) {
+        for (const auto& h : owners) {
+            SceneObject* o = h.Get();
+            if (!o) continue;
+            for (Component* c : o->GetComponents()) {
+                if (visible) c->OnBecameVisible();
+                else c->OnBecameInvisible();
+            }
+        }
+    };
+    send(left, false);
+    send(appeared, true);
+}
+
+}  // namespace engine::gl

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/math/Quaternion.h"
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/SpriteRenderer.h"
+#include "tests/engine/gl/GlSceneFixture.h"
+
+namespace {
+
+using engine::Color;
+using engine::Vector3;
+using gltest::GlSceneFixture;
+
+std::shared_ptr<engine::Mesh> Quad() {
+    auto m = std::make_shared<engine::Mesh>();
+    m->SetVertices({{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}});
+    m->SetUVs({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    m->SetTriangles({0, 2, 1, 0, 3, 2});
+    return m;
+}
+
+std::shared_ptr<engine::Mesh> Cube() {
+    std::string error;
+    auto m = engine::Mesh::FromJson(
+        nlohmann::json::parse(R"({"vertices":[[-0.5,-0.5,-0.5],[0.5,-0.5,-0.5],[0.5,0.5,-0.5],[-0.5,0.5,-0.5],
+            [-0.5,-0.5,0.5],[0.5,-0.5,0.5],[0.5,0.5,0.5],[-0.5,0.5,0.5]],
+            "triangles":[0,2,1,0,3,2,4,5,6,4,6,7,0,1,5,0,5,4,3,6,2,3,7,6,0,4,7,0,7,3,1,2,6,1,6,5]})"),
+        error);
+    return m;
+}
+
+std::shared_ptr<engine::Material> MaterialOf(const char* shader, const Color& c) {
+    auto m = std::make_shared<engine::Material>(engine::Shader::Find(shader));
+    m->SetColor(c);
+    return m;
+}
+
+engine::MeshRenderer* AddMesh(const char* name, std::shared_ptr<engine::Mesh> mesh,
+                              std::shared_ptr<engine::Material> material, const Vector3& at, float scale,
+                              int layer = 0) {
+    auto* o = engine::SceneObject::Create(name);
+    o->SetLayer(layer);
+    o->GetTransform()->SetPosition(at);
+    o->GetTransform()->SetLocalScale(Vector3(scale, scale, scale));
+    o->AddComponent<engine::MeshFilter>()->SetSharedMesh(std::move(mesh));
+    auto* r = o->AddComponent<engine::MeshRenderer>();
+    r->SetSharedMaterial(std::move(material));
+    return r;
+}
+
+engine::Camera* AddCamera(const char* name, const Vector3& at, float depth) {
+    auto* o = engine::SceneObject::Create(name);
+    o->GetTransform()->SetPosition(at);
+    auto* cam = o->AddComponent<engine::Camera>();
+    cam->depth = depth;
+    cam->clearFlags = engine::CameraClearFlags::SolidColor;
+    return cam;
+}
+
+const Color kBackground(0.1f, 0.1f, 0.3f, 1.0f);
+
+// An orthographic camera over x -6..6, y -4..4 (8 pixels a unit): a red
+// quad, a half-transparent checker sprite over part of it, a green-to-yellow
+// line strip, a quad showing what a render-texture camera sees of an orange
+// cube, and a white corner camera drawn last.
+class FixedScene : public GlSceneFixture {
+protected:
+    void Build() {
+        auto* main = AddCamera("Main Camera", {0, 0, -10}, 0);
+        main->orthographic = true;
+        main->orthographicSize = 4;
+        main->backgroundColor = kBackground;
+        main->cullingMask = ~(1 << 8);
+
+        AddMesh("quad", Quad(), MaterialOf("Unlit/Color", Color::red), {-3, 1, 0}, 3);
+
+        checker = std::make_shared<engine::Texture2D>(4, 4);
+        checker->filterMode = engine::FilterMode::Point;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) checker->SetPixel(x, y, (x + y) % 2 ? Color::blue : Color::yellow);
+        checker->Apply();
+        auto* so = engine::SceneObject::Create("sprite");
+        so->GetTransform()->SetPosition({-1.5f, 1, -1});
+        sprite = so->AddComponent<engine::SpriteRenderer>();
+        sprite->sprite = engine::Sprite::Create(checker, {0, 0, 4, 4}, {0.5f, 0.5f}, 2);
+        sprite->color = Color(1, 1, 1, 0.5f);
+
+        auto* lo = engine::SceneObject::Create("line");
+        line = lo->AddComponent<engine::LineRenderer>();
+        line->SetPositions({{0, -3, 0}, {2, -1, 0}, {4, -3, 0}, {5.5f, -1, 0}});
+        line->startWidth = line->endWidth = 0.5f;
+        line->startColor = Color::green;
+        line->endColor = Color::yellow;
+        line->SetSharedMaterial(MaterialOf("Unlit/Color", Color::white));
+
+        target = std::make_shared<engine::RenderTexture>(32, 32);
+        auto* rtCam = AddCamera("rt camera", {100, 0, -5}, -1);
+        rtCam->targetTexture = target;
+        rtCam->backgroundColor = Color::black;
+        rtCam->cullingMask = 1 << 8;
+        auto* cube = AddMesh("cube", Cube(), MaterialOf("Standard", Color(1.0f, 0.5f, 0.0f, 1)), {100, 0, 0}, 2, 8);
+        cube->GetTransform()->SetRotation(engine::Quaternion::Euler({25, 35, 0}));
+        auto screen = std::make_shared<engine::Material>(engine::Shader::Find("Unlit/Texture"));
+        screen->SetMainTexture(target);
+        AddMesh("screen", Quad(), screen, {3, 2, 0}, 3);
+
+        auto* corner = AddCamera("corner", {0, 0, -10}, 1);
+        corner->rect = {0.75f, 0, 0.25f, 0.25f};
+        corner->backgroundColor = Color::white;
+        corner->cullingMask = 0;
+    }
+
+    std::shared_ptr<engine::Texture2D> checker;
+    engine::SpriteRenderer* sprite = nullptr;
+    engine::LineRenderer* line = nullptr;
+    std::shared_ptr<engine::RenderTexture> target;
+};
+
+TEST_F(FixedScene, MatchesReferenceAndPlacesEachPart) {
+    Build();
+    Draw();
+    ExpectMatchesReference("fixed-scene");
+
+    EXPECT_TRUE(Near(At(2, 60), kBackground)) << "background";
+    EXPECT_TRUE(Near(At(16, 40), Color::red)) << "quad left of the sprite";
+    // Sprite cell over the quad: half checker colour, half red.
+    const auto over = At(30, 40);
+    auto half = [](const Color& a, const Color& b) { return Color::Lerp(a, b, 0.5f); };
+    EXPECT_TRUE(Near(over, half(Color::red, Color::yellow)) || Near(over, half(Color::red, Color::blue)))
+        << over.r << "," << over.g << "," << over.b;
+    // Sprite cell over the background.
+    const auto bare = At(42, 40);
+    EXPECT_TRUE(Near(bare, half(kBackground, Color::yellow)) || Near(bare, half(kBackground, Color::blue)));
+    // Line start (0,-3) is green, the far end near yellow; the corner camera hides its middle bottom.
+    EXPECT_TRUE(Near(At(49, 9), Color::green, 30)) << At(49, 9).r << "," << At(49, 9).g;
+    EXPECT_TRUE(Near(At(90, 4), Color::white)) << "corner camera's clear";
+    EXPECT_TRUE(Near(At(70, 4), kBackground)) << "left of the corner";
+    // The screen quad shows the lit orange cube from the render texture.
+    const auto shown = At(72, 48);
+    EXPECT_GT(shown.r, 90);
+    EXPECT_GT(shown.r, shown.g);
+    EXPECT_GT(shown.g, shown.b);
+    EXPECT_TRUE(Near(At(61, 38), Color::black)) << "render texture's clear colour at the screen's edge";
+}
+
+TEST_F(FixedScene, RenderTexturePixelsAreReadable) {
+    Build();
+    Draw();
+    engine::RenderTexture::SetActive(target.get());
+    engine::Texture2D copy(32, 32);
+    copy.ReadPixels({0, 0, 32, 32}, 0, 0);
+    const Color centre = copy.GetPixel(16, 16), corner = copy.GetPixel(0, 0);
+    EXPECT_GT(centre.r, 0.35f);
+    EXPECT_GT(centre.r, centre.b + 0.2f);
+    EXPECT_LT(corner.r + corner.g + corner.b, 0.05f);
+    engine::RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(FixedScene, CullingMaskAndDisabledRenderersDrawNothing) {
+    Build();
+    auto* hidden = AddMesh("hidden", Quad(), MaterialOf("Unlit/Color", Color::green), {-4, -2, 0}, 2, 8);
+    Draw();
+    EXPECT_TRUE(Near(At(16, 16), kBackground)) << "layer 8 is not in the main camera's mask";
+    hidden->Owner()->SetLayer(0);
+    Draw();
+    EXPECT_TRUE(Near(At(16, 16), Color::green));
+    hidden->SetEnabled(false);
+    Draw();
+    EXPECT_TRUE(Near(At(16, 16), kBackground));
+}
+
+class VisibilityProbe : public engine::Component {
+public:
+    void OnBecameVisible() override { ++shown; }
+    void OnBecameInvisible() override { ++hidden; }
+    int shown = 0, hidden = 0;
+};
+
+TEST_F(GlSceneFixture, VisibilityNoticesFollowTheCameras) {
+    auto* cam = AddCamera("cam", {0, 0, -10}, 0);
+    cam->fieldOfView = 40;
+    auto* r = AddMesh("box", Cube(), MaterialOf("Standard", Color::gray), {0, 0, 0}, 1);
+    auto* probe = r->Owner()->AddComponent<VisibilityProbe>();
+    EXPECT_FALSE(r->isVisible());
+
+    Draw();
+    EXPECT_TRUE(r->isVisible());
+    EXPECT_EQ(probe->shown, 1);
+    Draw();
+    EXPECT_EQ(probe->shown, 1) << "only on a change";
+
+    r->GetTransform()->SetPosition({40, 0, 0});  // outside the frustum
+    Draw();
+    EXPECT_FALSE(r->isVisible());
+    EXPECT_EQ(probe->hidden, 1);
+
+    r->GetTransform()->SetPosition({0, 0, -20});  // behind the camera
+    Draw();
+    EXPECT_EQ(probe->shown, 1);
+
+    r->GetTransform()->SetPosition({0, 0, 5});
+    Draw();
+    EXPECT_EQ(probe->shown, 2);
+    r->Owner()->SetActive(false);
+    Draw();
+    EXPECT_EQ(probe->hidden, 2) << "deactivated objects leave the view";
+}
+
+TEST_F(GlSceneFixture, FramesAndScreenshotArePngsTopRowFirst) {
+    auto* top = AddCamera("top", {0, 0, -10}, 0);
+    top->rect = {0, 0.5f, 1, 0.5f};
+    top->backgroundColor = Color::red;
+    auto* bottom = AddCamera("bottom", {0, 0, -10}, 0);
+    bottom->rect = {0, 0, 1, 0.5f};
+    bottom->backgroundColor = Color::green;
+    Draw();
+
+    const auto dir = std::filesystem::temp_directory_path() / ("gs-gl-frames-" + std::to_string(::getpid()));
+    engine::gl::FrameWriter writer((dir / "frames").string(), 2, (dir / "shot.png").string());
+    for (int frame = 0; frame < 5; ++frame) writer.OnFrame(*context, frame);
+    EXPECT_EQ(writer.framesWritten(), 3);
+    EXPECT_TRUE(std::filesystem::exists(dir / "frames" / "frame_000004.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "frames" / "frame_000003.png"));
+    ASSERT_TRUE(writer.WriteScreenshot(*context));
+
+    std::vector<std::uint8_t> bytes;
+    FILE* f = std::fopen((dir / "shot.png").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    for (int ch; (ch = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<std::uint8_t>(ch));
+    std::fclose(f);
+    // The file's first row is the picture's top: the decoder (bottom row 0)
+    // must see green at the bottom and red at the top.
+    engine::Texture2D shot(1, 1);
+    ASSERT_TRUE(shot.LoadImage(bytes));
+    EXPECT_EQ(shot.GetPixel(5, 2), Color::green);
+    EXPECT_EQ(shot.GetPixel(5, kHeight - 3), Color::red);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
