@@ -15,6 +15,7 @@
 #include "livemap/WhitelistData.h"
 #include "net/CoachUseDate.h"
 #include "net/ESenceInfo.h"
+#include "net/InsertionOrderedMap.h"
 #include "net/LogOut.h"
 #include "net/RosterMap.h"
 
@@ -36,8 +37,9 @@ public:
     static inline std::string _minParametersUrl;
     // Error text -> voice key.
     static inline std::map<std::string, std::string> _errorAudioDic;
-    // Voice key -> the object that plays it.
-    static inline std::map<std::string, engine::Handle<engine::SceneObject>> _errorAudioObj;
+    // Voice key -> the object that plays it, in the order the keys were added
+    // (a prompt text picks the first key that matches).
+    static inline InsertionOrderedMap<std::string, engine::Handle<engine::SceneObject>> _errorAudioObj;
     static inline RosterMap StudentPage;
     static inline std::string callCoach;
     static inline std::vector<engine::Vector2> _mapPoint;

@@ -1,10 +1,20 @@
 #pragma once
 // Roster setters the dispatcher uses for brake results and course phases.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/DateTime.h"
+#include "foundation/DelegateList.h"
 #include "panels/EBuriedPoint.h"
+#include "panels/GetMinInformation.h"
+#include "panels/GetTrainingInformation.h"
+#include "panels/HttpState.h"
 #include "panels/SetBuriedPointDate.h"
+
+namespace engine {
+class Text;
+}
 
 class DateProcess {
 public:
@@ -21,4 +31,23 @@ public:
                                const std::string& vehicleId, DateTime beginTime, const std::string& usageNumber);
     // A non-negative interval as [d.]hh:mm:ss[.fffffff].
     static std::string TimeSpanText(int64_t ticks);
+
+    // --- Record queries ---
+    // User ids of the practice query, refilled per query.
+    static inline std::vector<std::string> _trainingList;
+    // Body of the error query, reused.
+    static inline HttpState _minMessageState;
+    static inline qorvi::DelegateList<const std::vector<TrainingParameters>&> StudentWrongDate;
+    static inline qorvi::DelegateList<const std::vector<MinTraining>&> MinWrongDate;
+
+    // Practice records of the roster's signed-in students (of the shown area on a multi-area site).
+    static void GetMaxWrongMessage();
+    static void GetMaxTrainingDate2(const std::optional<std::string>& body);
+    static void GetMaxTrainingDate(const GetTrainingInformation& reply);
+    // Error records of the selected student.
+    static void GetMinWrongMessage();
+    static void GetMinTrainingDate2(const std::optional<std::string>& body);
+    static void GetMinTrainingDate(const GetMinInformation& reply);
+    // Score colour: above 0.79 "#13C2C2", above 0.59 "#FFBD00", else "#FF4D4F".
+    static void SetTextColor(engine::Text* text, double ratio);
 };

@@ -1,7 +1,9 @@
 #pragma once
-// The practice and error record panel. So far: the error-notice flag that the
-// dispatcher raises and the spoken error prompt of the selected car (the
-// voice from memory, then a cached file, then the speech service).
+// The record panels of the big screen: the practice records of the big map,
+// the error records and error screenshots of the selected car on the small
+// map, the reason pop-ups, the toast, and the spoken error prompt of the
+// selected car (the voice from memory, then a cached file, then the speech
+// service). Main thread only.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,6 +17,15 @@
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
 #include "net/ESenceInfo.h"
+#include "panels/MinTraining.h"
+#include "panels/TrainingParameters.h"
+
+namespace engine {
+class Button;
+class Sprite;
+class Text;
+class Toggle;
+}  // namespace engine
 
 class SetMessageToText : public engine::Component {
 public:
@@ -42,6 +53,74 @@ public:
     static constexpr const char* kSpeechPath = "/simulator/speech-synthesize";
     // Longest cache file name made from the text itself, in bytes.
     static constexpr std::size_t kMaxVoiceFileName = 200;
+
+    // --- Record panels ---
+    // Reason pop-up clock: 0 off, 1 when a pop-up opens; the pop-ups close at 4.
+    float wrongDataTimes = 0;
+    // The screenshot items of the current course tab.
+    std::vector<engine::Handle<engine::SceneObject>> itemList;
+    // The toast, from "Prefabs/UI/toast".
+    engine::Handle<engine::SceneObject> toast;
+    // Back button of the error-record panel; clicking it closes the panel.
+    engine::Handle<engine::Button> _returnBtn;
+
+    // Practice-record panel ("Prefabs/UI/WrongDateBG") and its parts.
+    engine::Handle<engine::SceneObject> _wrongDateBG;
+    engine::Handle<engine::SceneObject> lianxijilu, BackGround, back, wait, Texterror, WrongGroup, Prefab_wrongDate,
+        WrongDateShow;
+    // Error-record panel ("Prefabs/UI/WrongDate_MinMapBG"); exists while open.
+    engine::Handle<engine::SceneObject> _wrongDate_MinMapBG;
+    engine::Handle<engine::SceneObject> cuowujilu;
+    engine::Handle<engine::SceneObject> ScreenshotView, NEWErrorRecord, errordata, waitmin, TextNoLogin, minScrollView,
+        minWrongGroup, minPrefab_wrongDate, minWrongDateShow, ScreenshotMode, Screenshot_Panel, Details_Panel, Item,
+        ImagePop, ImagePop_Back, ImagePop_Image, ImagePop_Text;
+    engine::Handle<engine::Toggle> Screenshot_Toggle, Details_Toggle;
+    // The five course tabs, in the order of CourseTabs().
+    std::vector<engine::Handle<engine::Toggle>> courseToggles;
+
+    struct CourseTab {
+        const char* toggle;
+        const char* code;
+    };
+    // Reverse parking "1", side parking "2", curve "3", right-angle turn "4", hill start "5".
+    static const std::vector<CourseTab>& CourseTabs();
+
+    // Shows the toast; in live-broadcast mode always "该设备已离线". `hit`: hidden after 2 s.
+    void ShowToast(const std::string& text, bool hit);
+    void HideToast();
+
+    // Practice records (big map).
+    void OnClickLianXiJiLu();
+    void OnClickCloseLianXiJiLu();
+    void AnalysisTraining(const std::vector<TrainingParameters>& list);
+    void SetDateToText(const TrainingParameters& record);
+    void ClickWrongDate(const std::vector<std::string>& reasons);
+    void NoLianxijilu();
+    void SetErrorShowBig();
+    // The plate toggle: only the coach's own cards when on.
+    void ClickChaPai(engine::Toggle* toggle, bool on);
+
+    // Error records and screenshots (small map).
+    void OnClickCuoWuJiLu();
+    void WrongDate_Min_Binding();
+    void OnClickCloseMin();
+    void DetailsToggleClick(bool on);
+    void ScreenshotToggleClick(bool on);
+    void CourseKeyClick(bool on, const std::string& code);
+    void GetMinTraining(const std::vector<MinTraining>& list);
+    void SetMinDateToText(const MinTraining& record);
+    void SetErrorShowMin();
+
+    // Only logs.
+    void ClickScroll(engine::SceneObject* obj);
+
+    // Shows `value` in `text`, cut to what the text's rectangle shows with "…" at the end.
+    static void SetTextWithEllipsis(engine::Text* text, const std::string& value);
+    // A date-time text as mode 1 "yyyy-MM-dd", 2 "HH:mm:ss", 3 both; empty otherwise.
+    static std::string PadDateTime(const std::string& text, int mode);
+    // A score text in shortest form; none when it is not a number.
+    static std::optional<double> ParseScore(const std::string& text);
+    static std::string ShortestNumber(double value);
 
     // Adapts the record panels to a view switch of the detail panel.
     void LogInOrOutSence(ESenceInfo view);
@@ -90,13 +169,37 @@ public:
     static std::vector<std::uint8_t> VoiceToWave(std::span<const std::uint8_t> bytes, std::string* error);
 
 protected:
-    void Start() override {
-        _instance = engine::Handle<SetMessageToText>(this);
-        VoiceStart();
-    }
-    void Update() override { VoiceUpdate(); }
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
 
 private:
+    // A stored template under "Canvas", hidden; null (and a log line) when it is missing.
+    static engine::SceneObject* MakePanel(const char* path, engine::SceneObject* canvas);
+    void ShowReasonPopup(engine::SceneObject* popup, const std::string& text);
+    void BindPracticePanel();
+    void BindMinMapBar();
+    void HidePopups();
+    void StopScreenshotRoutines();
+    engine::Routine BuildTrainingRows(std::vector<TrainingParameters> list);
+    engine::Routine BuildMinRows(std::vector<MinTraining> list);
+    engine::Routine CreateItem();
+    engine::Routine LoadImage(std::string url, std::int64_t timestamp);
+    engine::Routine HideToastLater();
+    void ShowImagePop(std::shared_ptr<engine::Sprite> sprite, const std::string& text);
+    void SetCameraControl(bool enabled);
+
+    engine::Handle<engine::SceneObject> canvas_;
+    engine::Handle<engine::Toggle> bigPlateToggle_;
+    engine::Handle<engine::Toggle> minPlateToggle_;
+    engine::RoutineHandle screenshotRoutine_;
+    engine::RoutineHandle imageRoutine_;
+    engine::RoutineHandle toastRoutine_;
+    engine::RoutineHandle trainingRows_;
+    engine::RoutineHandle minRows_;
+    bool handlersAdded_ = false;
+    // Bumped by every tab change and by closing the panel: older screenshot replies are dropped.
+    int imageQuery_ = 0;
     void VoiceStart();
     void VoiceUpdate();
     void ShowPrompt(bool show);

@@ -26,6 +26,7 @@
 #include "livemap/AudioStatus.h"
 #include "livemap/NativeBridgeHelper.h"
 #include "net/AllState.h"
+#include "panels/PanelFetch.h"
 #include "panels/SetMessageToText.h"
 #include "panels/UpdateInfomation.h"
 
@@ -66,17 +67,6 @@ std::string Md5Hex(const std::string& text) {
     return ResFixManager::FormatMD5(digest);
 }
 
-bool HasHttpScheme(const std::string& url) {
-    auto starts = [&](const char* prefix) {
-        const std::size_t n = std::strlen(prefix);
-        if (url.size() < n) return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-        return true;
-    };
-    return starts("http://") || starts("https://");
-}
-
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -89,21 +79,6 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::string* er
         return {};
     }
     return bytes;
-}
-
-// What a finished request left for the routine that waits on it.
-struct Fetch {
-    std::shared_ptr<engine::AsyncOperation> op = engine::AsyncOperation::Create();
-    engine::HttpResult result;
-};
-
-std::shared_ptr<Fetch> Send(engine::HttpRequest request) {
-    auto fetch = std::make_shared<Fetch>();
-    engine::HttpClient::Shared().Send(std::move(request), [fetch](const engine::HttpResult& r) {
-        fetch->result = r;
-        fetch->op->Complete();
-    });
-    return fetch;
 }
 
 }  // namespace
@@ -239,7 +214,7 @@ engine::Routine SetMessageToText::DownloadVoice(std::string text, std::string de
     request.Header("hdeviceid", AllState::_currentStudentDeviceID);
     request.Header("appid", settings.GetString(kSpeechAppIdKey, kDefaultSpeechAppId));
     engine::Log::Info(request.url);
-    auto speech = Send(std::move(request));
+    auto speech = panels::Send(std::move(request));
     co_await speech->op;
     if (!speech->result.ok) {
         engine::Log::Error("获取声音网址失败1 " + speech->result.error);
@@ -263,11 +238,11 @@ engine::Routine SetMessageToText::DownloadVoice(std::string text, std::string de
     }
     engine::Log::Info("声音网址=" + audioUrl);
     // The service names the file; only http and https are fetched.
-    if (!HasHttpScheme(audioUrl)) {
+    if (!panels::IsHttpUrl(audioUrl)) {
         engine::Log::Error("下载声音文件失败1 scheme: not http or https");
         co_return;
     }
-    auto audio = Send(engine::HttpRequest::Get(audioUrl));
+    auto audio = panels::Send(engine::HttpRequest::Get(audioUrl));
     co_await audio->op;
     if (!audio->result.ok) {
         engine::Log::Error("下载声音文件失败1 " + audio->result.error);
@@ -499,5 +474,3 @@ std::vector<float> SetMessageToText::Convert32Bit(std::span<const std::uint8_t> 
     return out;
 }
 
-// Stand-in until the record panels are built.
-void SetMessageToText::LogInOrOutSence(ESenceInfo) {}
