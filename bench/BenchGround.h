@@ -1,0 +1,115 @@
+#pragma once
+// A training ground for the benchmarks: a map manager with two areas (so the
+// area pick runs), a roster of `devices` cars and their controllers, and the
+// motion-sample frames the device service would send them.
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/app/Log.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Loop.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "livemap/AreaData.h"
+#include "livemap/CarController.h"
+#include "livemap/WebGlMger.h"
+#include "net/AllState.h"
+#include "net/MessageFactory.h"
+#include "protocol/Smartdevice.pb.h"
+#include "protocol/TwinkleEnvelope.h"
+
+namespace bench {
+
+inline std::string Id(int d) { return "DEV" + std::to_string(100000 + d); }
+
+inline RobotMotionTrailResult MakeSample(int d, int round) {
+    RobotMotionTrailResult s;
+    s.set_deviceid(Id(d));
+    s.set_trainid(9000 + d);
+    s.set_jxid("school-0001");
+    s.set_coursekey("JQRZJZW");
+    s.set_timestamp(1767225600250LL + round * 100);
+    s.set_pos(R"({"x":)" + std::to_string(d * 1.5 + round * 0.1) + R"(,"y":0.0,"z":12.25})");
+    s.set_rot(R"({"x":0.0,"y":0.70710677,"z":0.0,"w":0.70710677})");
+    s.set_info(R"({"CurEngineRpmSpeed":1800.5,"CurCarSpeed":12.5,"SteeringAngle":-35.0,"GearsType":2})");
+    s.set_clienttype("1");
+    s.set_signal(R"({"s22":"113.2644","s23":"23.1291","s1":"1","s2":"0","s5":"12.5"})");
+    return s;
+}
+
+inline std::string MakeFrame(int d, int round) {
+    return protocol::Wrap(SmartDeviceType::RobotMotionTrailResult, MakeSample(d, round)).Value();
+}
+
+struct Ground {
+    engine::Loop loop{std::make_unique<engine::ManualClock>()};
+    WebGlMger* manager = nullptr;
+    std::vector<CarController*> cars;
+
+    // `templateLayout`: each car carries the car template's objects (body,
+    // wheels, plates, card with its texts and buttons), not a bare root.
+    explicit Ground(int devices, bool templateLayout = false) {
+        engine::Log::SetStderr(false);
+        AllState::StudentPage.Clear();
+        manager = engine::SceneObject::Create("WebGlMger")->AddComponent<WebGlMger>();
+        for (auto [id, lat, lon] : {std::tuple{"A", 23.1291, 113.2644}, std::tuple{"B", 23.2, 113.3}}) {
+            auto area = std::make_shared<AreaData>();
+            area->areaID = id;
+            area->gpsPos.x = lat;
+            area->gpsPos.y = lon;
+            manager->areaData.push_back(area);
+        }
+        manager->currentArea = manager->areaData[0];
+        for (int d = 0; d < devices; ++d) {
+            const std::string id = Id(d);
+            auto record = std::make_unique<StudentPageInfo>();
+            record->Deviceid = id;
+            record->CarNumber = std::to_string(10000 + d).insert(0, "A");
+            record->StuName = "Student " + std::to_string(d);
+            record->UserId = "u-" + id;
+            AllState::StudentPage.Add(id, std::move(record));
+            engine::SceneObject* root = engine::SceneObject::Create(id);
+            if (templateLayout) BuildTemplate(root);
+            auto* car = root->AddComponent<CarController>();
+            if (templateLayout) car->SetCard(AllState::StudentPage.Find(id)->CarNumber, "Student");
+            car->Init(id, *AllState::StudentPage.Find(id));
+            manager->cars[id] = car;
+            cars.push_back(car);
+        }
+        loop.Step(1.0f / 30);
+    }
+    ~Ground() { AllState::StudentPage.Clear(); }
+
+    static engine::SceneObject* Child(engine::Transform* parent, const char* name) {
+        return engine::SceneObject::Create(name, parent);
+    }
+
+    static void BuildTemplate(engine::SceneObject* root) {
+        engine::Transform* offset = Child(root->GetTransform(), "CarOffset")->GetTransform();
+        engine::Transform* body = Child(offset, "car1")->GetTransform();
+        engine::Transform* wheels = Child(body, "wheels")->GetTransform();
+        for (const char* w : {"WheelLeft1", "WheelLeft2", "WheelRight1", "WheelRight2"}) Child(wheels, w);
+        engine::Transform* plates = Child(Child(offset, "sdn_chepai")->GetTransform(), "CanvasChePai")->GetTransform();
+        Child(plates, "Forward")->AddComponent<engine::Text>();
+        Child(plates, "Back")->AddComponent<engine::Text>();
+        engine::Transform* canvas = Child(root->GetTransform(), "Canvas")->GetTransform();
+        Child(canvas, "Image")->AddComponent<engine::Image>();
+        engine::SceneObject* card = Child(canvas, "ImageMoby");
+        card->AddComponent<engine::Image>();
+        card->AddComponent<engine::Button>();
+        Child(card->GetTransform(), "Text")->AddComponent<engine::Text>();
+        Child(card->GetTransform(), "TextName")->AddComponent<engine::Text>();
+        engine::SceneObject* oil = Child(card->GetTransform(), "oilWaring");
+        oil->AddComponent<engine::Button>();
+        Child(oil->GetTransform(), "oilWaringUI");
+        Child(canvas, "Button")->AddComponent<engine::Button>();
+        Child(canvas, "Forward");
+        Child(canvas, "Back");
+    }
+};
+
+}  // namespace bench
