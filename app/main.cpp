@@ -1,16 +1,26 @@
 // groundscreen: the big screen's executable. Runs the frame loop in real time,
 // takes host messages from standard input and writes host calls to standard
-// output; logs go to standard error.
+// output; logs (and the --status view) go to standard error.
 #include <cstdio>
-#include <iostream>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
+#include "app/StatusView.h"
+#include "app/scene/LiveStatus.h"
+#include "app/scene/MapScene.h"
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
 #include "engine/app/Settings.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Loop.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/host/HostChannel.h"
 #include "engine/host/JsonLinesHostChannel.h"
@@ -18,44 +28,54 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderComponents.h"
+#include "engine/ui/UiComponentTypes.h"
 #include "engine/vehicle/VehicleComponentTypes.h"
 #include "livemap/RobotGenerateMap.h"
 #include "net/HttpDnsUtil.h"
 #include "net/LogRedaction.h"
 #include "net/LogTracker.h"
+#include "panels/PanelComponentTypes.h"
 #include "vehicle/VehicleComponentTypes.h"
-#include "engine/ui/UiComponentTypes.h"
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    auto parsed = groundscreen::ParseCommandLine(args);
-    if (!parsed.line) {
-        std::fprintf(stderr, "groundscreen: %s\n", parsed.error.c_str());
-        return 2;
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kExitUsage = 2;
+constexpr int kExitSettings = 3;
+
+int Fail(int code, const std::string& message) {
+    std::fprintf(stderr, "groundscreen: %s\n", message.c_str());
+    return code;
+}
+
+// The packaged folder must hold a readable environment table; without it the
+// start message could not select a service.
+std::optional<std::string> CheckPackaged(const std::string& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return "packaged data folder " + dir + " does not exist";
+    auto text = engine::Resources::LoadText("HttpUrl");
+    if (!text) return "cannot read the environment table HttpUrl.json in " + dir;
+    auto parsed = nlohmann::json::parse(*text, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("httpAndWSUrls"))
+        return "the environment table HttpUrl.json in " + dir + " is not valid";
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckData(const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) return "cannot create the data folder " + dir;
+    const fs::path probe = fs::path(dir) / ".groundscreen-write-test";
+    if (std::FILE* f = std::fopen(probe.c_str(), "wb")) {
+        std::fclose(f);
+        fs::remove(probe, ec);
+        return std::nullopt;
     }
-    const auto& cl = *parsed.line;
-    if (cl.help) {
-        std::fputs(groundscreen::Usage().c_str(), stdout);
-        return 0;
-    }
+    return "cannot write to the data folder " + dir;
+}
 
-    auto& settings = engine::Settings::Main();
-    if (!cl.configFile.empty() && !settings.LoadFile(cl.configFile)) {
-        std::fprintf(stderr, "groundscreen: cannot read settings file %s\n", cl.configFile.c_str());
-        return 3;
-    }
-    for (auto& [key, value] : cl.settings) settings.Set(key, value);
-    if (!cl.packagedDir.empty()) settings.Set("packagedDataPath", cl.packagedDir);
-    if (!cl.dataDir.empty()) settings.Set("persistentDataPath", cl.dataDir);
-    if (!cl.platform.empty()) settings.Set("platform", cl.platform == "ios" ? "IPhonePlayer" : "Android");
-    engine::Application::Configure(settings);
-
-    // Before anything logs a reply or a URL.
-    LogRedaction::Install();
-
-    engine::Loop loop;
-    engine::Time::SetTargetFrameRate(engine::Application::targetFrameRate());
-    engine::Input::Attach(loop);
+void RegisterComponentTypes() {
     engine::RegisterAudioComponents();
     engine::Physics::RegisterComponentTypes();
     engine::ui::RegisterComponentTypes();
@@ -63,22 +83,73 @@ int main(int argc, char** argv) {
     engine::RegisterVehicleComponentTypes();
     Robot::RobotGenerateMap::RegisterComponentTypes();
     RegisterVehicleSimulationComponentTypes();
+    RegisterPanelComponentTypes();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto parsed = groundscreen::ParseCommandLine(args);
+    if (!parsed.line) return Fail(kExitUsage, parsed.error + "\n" + groundscreen::Usage());
+    const auto& cl = *parsed.line;
+    if (cl.help) {
+        std::fputs(groundscreen::Usage().c_str(), stdout);
+        return 0;
+    }
+
+    auto& settings = engine::Settings::Main();
+    if (!cl.configFile.empty() && !settings.LoadFile(cl.configFile))
+        return Fail(kExitSettings, "cannot read settings file " + cl.configFile);
+    for (auto& [key, value] : cl.settings) settings.Set(key, value);
+    if (!cl.packagedDir.empty()) settings.Set("packagedDataPath", cl.packagedDir);
+    if (!cl.dataDir.empty()) settings.Set("persistentDataPath", cl.dataDir);
+    if (!cl.platform.empty()) settings.Set("platform", cl.platform == "ios" ? "IPhonePlayer" : "Android");
+    engine::Application::Configure(settings);
+
+    const std::string packaged = engine::Application::packagedDataPath();
+    engine::Resources::SetRoot(packaged);
+    if (auto error = CheckPackaged(packaged)) return Fail(kExitSettings, *error);
+    if (!cl.dataDir.empty())
+        if (auto error = CheckData(cl.dataDir)) return Fail(kExitSettings, *error);
+
+    // Before anything logs a reply or a URL.
+    LogRedaction::Install();
+
+    engine::Loop loop;
+    engine::Time::SetTargetFrameRate(engine::Application::targetFrameRate());
+    engine::Input::Attach(loop);
+    RegisterComponentTypes();
     engine::InstallHttpAudioFetcher();
     qorvi::Util::HttpDnsUtil::Install();
     qorvi::Common::LogTracker::Install();
+
+    groundscreen::MapScene::Build();
+
+    std::unique_ptr<groundscreen::LiveStatus> live;
+    groundscreen::StatusView view;
+    if (cl.status) {
+        live = std::make_unique<groundscreen::LiveStatus>();
+        loop.EndOfFrame().Add([&] {
+            const double now = engine::Time::UnscaledTime();
+            if (!view.Due(now)) return;
+            const std::string text = groundscreen::StatusView::Format(live->Capture(), now);
+            std::fputs(text.c_str(), stderr);
+            std::fflush(stderr);
+        });
+    }
 
     auto host = std::make_shared<engine::JsonLinesHostChannel>();
     engine::HostChannel::Install(host);
     host->Start();
 
-    if (cl.seconds) {
-        engine::Log::Info("groundscreen: running for " + std::to_string(*cl.seconds) + " s");
-        loop.RunUntil([] { return engine::Application::quitRequested(); }, *cl.seconds);
-    } else {
-        loop.RunUntil([] { return engine::Application::quitRequested(); }, 1e12);
-    }
+    const double limit = cl.seconds ? *cl.seconds : 1e12;
+    if (cl.seconds) engine::Log::Info("groundscreen: running for " + std::to_string(*cl.seconds) + " s");
+    loop.RunUntil([] { return engine::Application::quitRequested(); }, limit);
     loop.Quit();
+    host->Stop();
     engine::HostChannel::Install(nullptr);
+    live.reset();
     engine::Log::Info("groundscreen: stopped after " + std::to_string(engine::Time::FrameCount()) + " frames");
     return 0;
 }

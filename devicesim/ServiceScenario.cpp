@@ -156,10 +156,17 @@ void ServiceScenario::SendError(Server& server, const std::string& deviceId, con
 }
 
 void ServiceScenario::SendMotion(Server& server, const std::string& deviceId, double x, double y, double z) {
+    SendMotion(server, deviceId, x, y, z, R"({"x":0,"y":0,"z":0,"w":1})", "", "");
+}
+
+void ServiceScenario::SendMotion(Server& server, const std::string& deviceId, double x, double y, double z,
+                                 const std::string& rot, const std::string& info, const std::string& signal) {
     RobotMotionTrailResult sample;
     sample.set_deviceid(deviceId);
     sample.set_pos(nlohmann::json{{"x", x}, {"y", y}, {"z", z}}.dump());
-    sample.set_rot(R"({"x":0,"y":0,"z":0,"w":1})");
+    sample.set_rot(rot);
+    sample.set_info(info);
+    sample.set_signal(signal);
     server.SendToAll(Frame(SmartDeviceType::RobotMotionTrailResult, sample));
 }
 
@@ -184,12 +191,37 @@ void ServiceScenario::Tick(Server& server, double seconds) {
     if (interval <= 0) return;
     auto tracks = Config().find("tracks");
     if (tracks == Config().end() || !tracks->is_object()) return;
+    auto motion = Config().find("motion");
+    const bool hasMotion = motion != Config().end() && motion->is_object();
     auto due = static_cast<std::int64_t>(std::floor(seconds / interval));
     for (; samplesSent_ < due; ++samplesSent_) {
         for (auto& [device, points] : tracks->items()) {
             if (!points.is_array() || points.empty()) continue;
-            const auto& p = points[static_cast<std::size_t>(samplesSent_) % points.size()];
-            SendMotion(server, device, p.at(0).get<double>(), p.at(1).get<double>(), p.at(2).get<double>());
+            const auto k = static_cast<std::size_t>(samplesSent_);
+            const auto& p = points[k % points.size()];
+            const double x = p.at(0).get<double>(), y = p.at(1).get<double>(), z = p.at(2).get<double>();
+            auto m = hasMotion ? motion->find(device) : motion;
+            if (!hasMotion || m == motion->end() || !m->is_object()) {
+                SendMotion(server, device, x, y, z);
+                continue;
+            }
+            // Heading and speed toward the next point of the loop.
+            const auto& q = points[(k + 1) % points.size()];
+            const double dx = q.at(0).get<double>() - x, dy = q.at(1).get<double>() - y,
+                         dz = q.at(2).get<double>() - z;
+            const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+            nlohmann::json rot = {{"x", 0}, {"y", 0}, {"z", 0}, {"w", 1}};
+            if (distance > 1e-9) {
+                const double yaw = std::atan2(dx, dz);
+                rot = {{"x", 0}, {"y", std::sin(yaw / 2)}, {"z", 0}, {"w", std::cos(yaw / 2)}};
+            }
+            const double speed = distance / interval * 3.6;
+            nlohmann::json info = {{"CurCarSpeed", speed},
+                                   {"CurEngineRpmSpeed", speed > 0 ? 800 + speed * 40 : 800},
+                                   {"SteeringAngle", 0},
+                                   {"GearsType", m->value("gear", 8)}};
+            const nlohmann::json signal = m->value("signal", nlohmann::json::object());
+            SendMotion(server, device, x, y, z, rot.dump(), info.dump(), signal.dump());
         }
     }
 }

@@ -11,6 +11,8 @@
 //   "roster":   [StudentPageInfoMessage as JSON, ...]
 //   "tracks":   {"<deviceid>": [[x,y,z], ...], ...}   one point per sample, looping
 //   "sampleInterval": seconds between samples (default 0.2)
+//   "motion":   {"<deviceid>": {"gear": n, "signal": {...}}}   optional per track: samples then face the
+//               next point, carry the speed to it (km/h), the gear and the signal (e.g. GPS "s23"/"s22")
 //   "cues":     [{"at": seconds, "kind": "logon"|"logout"|"call"|"callSignal"|"brake"|"course"|"error", ...}]
 //   "http":     [{"method","path","reply": JSON (any), "status": 200}]
 #include <atomic>
@@ -53,6 +55,9 @@ public:
     void SendCourse(Server& server, const std::string& deviceId, const std::string& coursePhase);
     void SendError(Server& server, const std::string& deviceId, const std::string& errDesc);
     void SendMotion(Server& server, const std::string& deviceId, double x, double y, double z);
+    // With the rotation, car-state and signal JSON texts.
+    void SendMotion(Server& server, const std::string& deviceId, double x, double y, double z, const std::string& rot,
+                    const std::string& info, const std::string& signal);
 
     // Scenario time `seconds` since start: fires due cues once and streams
     // the samples due since the last tick.

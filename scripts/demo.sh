@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the big screen.
+# The sample-school demo: installs what is missing, builds the screen, the
+# simulator and the sample school's packages, then runs them together
+# (scripts/run-demo.sh): the ground is built and the cars move in the
+# status lines on standard error.
+#   BUILD_DIR=build scripts/demo.sh [--seconds N] [groundscreen options...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -8,10 +12,6 @@ scripts/install-deps.sh
 
 build="${BUILD_DIR:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target groundscreen
+cmake --build "$build" --parallel "$(nproc)" --target groundscreen devicesim_app gs_sample_school
 
-data="$(mktemp -d)"
-trap 'rm -rf "$data"' EXIT
-
-echo "demo: the live map is not built yet; running the engine loop headless for 3 seconds." >&2
-"$build/app/groundscreen" --packaged "$root/assets" --data "$data" --seconds 3 "$@" </dev/null
+exec scripts/run-demo.sh "$build" "$@"

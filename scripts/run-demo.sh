@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Runs the sample-school demo from an existing build, without installing or
+# building anything:
+#   scripts/run-demo.sh BUILD_DIR [--seconds N] [--check] [groundscreen options...]
+# Starts devicesim with the sample school on free loopback ports, writes every
+# service setting pointing at it into a temporary folder (the installed assets
+# are never touched), sends the host's start message to groundscreen and shows
+# its --status lines. --check: exit 1 unless every car of the sample school
+# appeared and moved. Set DEMO_LOG=FILE to keep groundscreen's full log.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+usage() {
+    echo "usage: scripts/run-demo.sh BUILD_DIR [--seconds N] [--check] [groundscreen options...]" >&2
+    exit 2
+}
+[ $# -ge 1 ] || usage
+build="$(cd "$1" 2>/dev/null && pwd)" || { echo "demo: no build folder $1" >&2; exit 2; }
+shift
+seconds=20
+check=0
+extra=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --seconds) [ $# -ge 2 ] || usage; seconds="$2"; shift 2 ;;
+        --check) check=1; shift ;;
+        *) extra+=("$1"); shift ;;
+    esac
+done
+
+groundscreen="$build/app/groundscreen"
+devicesim="$build/devicesim/devicesim"
+packages="$build/assets/school/packages"
+scenario="$root/devicesim/scenarios/sample-school.json"
+school="$root/assets/school/school.json"
+for need in "$groundscreen" "$devicesim"; do
+    [ -x "$need" ] || { echo "demo: $need is missing; build the targets groundscreen and devicesim_app" >&2; exit 1; }
+done
+[ -d "$packages" ] || { echo "demo: $packages is missing; build the target gs_sample_school" >&2; exit 1; }
+
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/gs-demo.XXXXXX")"
+sim_pid=""
+cleanup() {
+    if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
+        kill -TERM "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The simulator: the service on one port, the content-delivery files over
+# https (test CA) on another. Port 0: the ports it prints.
+"$devicesim" --port 0 --scenario "$scenario" --school "$school" --packages "$packages" --generated-areas \
+    >"$tmp/devicesim.out" 2>"$tmp/devicesim.err" &
+sim_pid=$!
+port="" cdn_port="" ca=""
+for _ in $(seq 1 100); do
+    port="$(sed -n 's/^devicesim listening on port \([0-9]*\)$/\1/p' "$tmp/devicesim.out")"
+    cdn_port="$(sed -n 's/^devicesim content delivery listening on port \([0-9]*\)$/\1/p' "$tmp/devicesim.out")"
+    ca="$(sed -n 's/^devicesim test CA \(.*\)$/\1/p' "$tmp/devicesim.out")"
+    [ -n "$port" ] && [ -n "$cdn_port" ] && [ -n "$ca" ] && break
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -z "$port" ] || [ -z "$cdn_port" ] || [ -z "$ca" ]; then
+    echo "demo: devicesim did not start:" >&2
+    cat "$tmp/devicesim.err" >&2
+    exit 1
+fi
+base="http://127.0.0.1:$port"
+echo "demo: devicesim serves the sample school at $base (content delivery https://127.0.0.1:$cdn_port)" >&2
+
+# A packaged folder of our own: the installed assets, with the environment
+# table pointed at the simulator.
+packaged="$tmp/packaged"
+mkdir -p "$packaged"
+for entry in "$root"/assets/*; do
+    name="$(basename "$entry")"
+    [ "$name" = "HttpUrl.json" ] || ln -s "$entry" "$packaged/$name"
+done
+sed -e "s#http://127\.0\.0\.1:18080#$base#g" -e "s#ws://127\.0\.0\.1:18080#ws://127.0.0.1:$port#g" \
+    "$root/assets/HttpUrl.json" >"$packaged/HttpUrl.json"
+grep -q "ws://127.0.0.1:$port/ws" "$packaged/HttpUrl.json" || {
+    echo "demo: the first environment of assets/HttpUrl.json is not the local test service" >&2
+    exit 1
+}
+
+school_id="$(sed -n 's/^ *"school": *"\([0-9]*\)".*/\1/p' "$scenario" | head -n 1)"
+coach_id="$(sed -n 's/^ *"coach": *"\([0-9]*\)".*/\1/p' "$scenario" | head -n 1)"
+cat >"$tmp/settings.json" <<EOF
+{
+  "livemap.contentDeliveryBase": "https://127.0.0.1:$cdn_port",
+  "livemap.contentDeliveryCaFile": "$ca",
+  "livemap.contentDeliveryTimeout": "5",
+  "content.apiBaseTest": "$base/",
+  "content.defaultSchoolId": "$school_id",
+  "voice.speechBaseUrl": "$base",
+  "net.baseHomeTest": "$base",
+  "net.testUrl": "$base",
+  "net.apiBaseUrl": "$base",
+  "net.webSocketUrl": "ws://127.0.0.1:$port/ws"
+}
+EOF
+
+# The host's start message: coach, school, test environment, every device.
+arg="{\\\"drivingSchoolId\\\":\\\"$school_id\\\",\\\"coachId\\\":\\\"$coach_id\\\",\\\"server_env\\\":0,\\\"robotId\\\":\\\"\\\",\\\"liveBroadcast\\\":\\\"0\\\"}"
+start="{\"object\":\"RobotSRSysInteractive\",\"method\":\"OnSchoolConfigInfo\",\"arg\":\"$arg\"}"
+
+log="${DEMO_LOG:-$tmp/groundscreen.log}"
+status="$tmp/status.txt"
+# Standard error (logs and status) goes through the filter; standard output
+# (the host calls) into a file.
+set +e
+printf '%s\n' "$start" |
+    "$groundscreen" --packaged "$packaged" --data "$tmp/data" --config "$tmp/settings.json" \
+        --status --seconds "$seconds" ${extra[@]+"${extra[@]}"} 2>&1 >"$tmp/host-calls.txt" |
+    tee "$log" | grep --line-buffered -E '^(status |  car )' | tee "$status" >&2
+codes=("${PIPESTATUS[@]}")
+set -e
+code="${codes[1]}"
+if [ "$code" -ne 0 ]; then
+    echo "demo: groundscreen exited with $code; the end of its log:" >&2
+    tail -n 30 "$log" >&2
+    exit "$code"
+fi
+echo "demo: $(wc -l <"$tmp/host-calls.txt") host calls, for example:" >&2
+head -n 3 "$tmp/host-calls.txt" >&2
+
+if [ "$check" -eq 1 ]; then
+    # Every roster device of the scenario must appear and change its place.
+    devices="$(sed -n 's/^ *"deviceid": *"\([^"]*\)".*/\1/p' "$scenario" | sort -u)"
+    failed=0
+    for d in $devices; do
+        first="$(grep -E "^  car $d " "$status" | head -n 1 | sed -n 's/.* pos=(\([^)]*\)).*/\1/p')"
+        last="$(grep -E "^  car $d " "$status" | tail -n 1 | sed -n 's/.* pos=(\([^)]*\)).*/\1/p')"
+        if [ -z "$first" ]; then
+            echo "demo check: car $d never appeared" >&2
+            failed=1
+        elif [ "$first" = "$last" ]; then
+            echo "demo check: car $d did not move from ($first)" >&2
+            failed=1
+        else
+            echo "demo check: car $d moved from ($first) to ($last)" >&2
+        fi
+    done
+    [ "$failed" -eq 0 ] || { echo "demo check: failed; the end of the log:" >&2; tail -n 30 "$log" >&2; exit 1; }
+fi
