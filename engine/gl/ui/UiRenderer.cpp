@@ -1,5 +1,7 @@
 #include "engine/gl/ui/UiRenderer.h"
 
+#include "engine/gl/SceneRenderer.h"
+#include "engine/gl/ui/TextMeshDrawer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,6 +174,12 @@ PixelRect ToPixels(const Rect& r) {
 TextAnchor Anchor(const Text& t) { return t.alignment; }
 
 }  // namespace
+
+int UiRenderer::Install(SceneRenderer& renderer, int order) {
+    auto ui = std::make_shared<UiRenderer>();
+    renderer.SetTextMeshDrawer(DrawTextMesh);
+    return renderer.AddOverlay([ui](GlDevice& device) { ui->Draw(device); }, order);
+}
 
 UiRenderer::UiRenderer(std::shared_ptr<const text::Font> font, text::GlyphAtlas* atlas)
     : font_(std::move(font)), atlas_(atlas ? atlas : &text::TextMeshLayout::SharedAtlas()) {}

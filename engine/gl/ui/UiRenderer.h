@@ -30,8 +30,15 @@ struct UiStats {
     int clipped = 0;   // graphics skipped wholly outside their clip
 };
 
+class SceneRenderer;
+
 class UiRenderer {
 public:
+    // Draws the canvases as `renderer`'s overlay (after every camera) and its
+    // text meshes with DrawTextMesh; the returned renderer stays owned by the
+    // overlay. Returns the overlay id.
+    static int Install(SceneRenderer& renderer, int order = 0);
+
     // Null font: the default one (texts are skipped when it is missing).
     explicit UiRenderer(std::shared_ptr<const text::Font> font = nullptr, text::GlyphAtlas* atlas = nullptr);
 

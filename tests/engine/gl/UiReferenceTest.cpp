@@ -25,6 +25,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "engine/render/Camera.h"
+#include "engine/render/TextMesh.h"
+#include "tests/engine/gl/GlSceneFixture.h"
 
 namespace {
 
@@ -233,6 +236,66 @@ TEST_F(UiReference, SlicedFilledRawImagesAndAHiddenMaskGraphic) {
     EXPECT_TRUE(b.g > 240 && b.r < 15) << "column 3 row 0 is green";
     ExpectRgb(At(px, 170, 110), {26, 51, 77}, 2, "raw image clipped above the mask");
     CompareWithReference(px, "ui_sliced_filled_raw");
+}
+
+// Through the scene renderer: a 3D text mesh drawn by the camera, the canvas on top.
+class UiOverScene : public gltest::GlSceneFixture {};
+
+TEST_F(UiOverScene, TextMeshInTheSceneAndTheCanvasOnTop) {
+    auto* camObj = SceneObject::Create("Main Camera");
+    camObj->GetTransform()->SetPosition({0, 0, -10});
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->orthographic = true;
+    cam->orthographicSize = 4;  // 8 pixels a unit
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = kBackground;
+
+    auto* label = SceneObject::Create("Plate")->AddComponent<TextMesh>();
+    label->text = "车<color=#00ffff>A</color>";
+    label->characterSize = 3;  // 3 units (24 px) an em
+    label->anchor = TextAnchor::MiddleCenter;
+    label->color = Color(1, 1, 0, 1);
+
+    SceneObject* c = SceneObject::Create("Canvas");
+    c->AddComponent<RectTransform>();
+    c->AddComponent<Canvas>()->Refresh();
+    SceneObject* box = SceneObject::Create("Box", c->GetTransform());
+    auto* rt = box->AddComponent<RectTransform>();
+    rt->SetAnchorMin({0, 0});
+    rt->SetAnchorMax({0, 0});
+    rt->SetPivot({0, 0});
+    rt->SetSizeDelta({20, 20});
+    rt->SetAnchoredPosition({0, 0});
+    box->AddComponent<Image>()->color = Color(0, 0, 1, 1);
+    // The box also covers the text's left glyph: the canvas is drawn last.
+    SceneObject* cover = SceneObject::Create("Cover", c->GetTransform());
+    auto* crt = cover->AddComponent<RectTransform>();
+    crt->SetAnchorMin({0, 0});
+    crt->SetAnchorMax({0, 0});
+    crt->SetPivot({0, 0});
+    crt->SetSizeDelta({96, 6});
+    crt->SetAnchoredPosition({0, 29});
+    cover->AddComponent<Image>()->color = Color(1, 1, 1, 1);
+
+    gl::UiRenderer::Install(*renderer);
+    Draw();
+    EXPECT_TRUE(Near(At(5, 5), Color(0, 0, 1, 1))) << "overlay box";
+    EXPECT_TRUE(Near(At(48, 31), Color::white)) << "the canvas covers the 3D text";
+    // Above the cover: the yellow Han character left of the cyan tagged letter.
+    int yellow = 0, cyan = 0;
+    long yellowX = 0, cyanX = 0;
+    for (int y = 36; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const auto p = At(x, y);
+            if (p.r > 200 && p.g > 200 && p.b < 60) ++yellow, yellowX += x;
+            if (p.r < 60 && p.g > 200 && p.b > 200) ++cyan, cyanX += x;
+        }
+    ASSERT_GT(yellow, 15);
+    ASSERT_GT(cyan, 10);
+    EXPECT_LT(yellowX / yellow, 48);
+    EXPECT_GT(cyanX / cyan, 48);
+    EXPECT_LT(yellowX / yellow, cyanX / cyan - 10);
+    ExpectMatchesReference("ui_text_mesh_under_canvas");
 }
 
 }  // namespace
