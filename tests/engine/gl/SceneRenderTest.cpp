@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/core/SceneObject.h"
+#include "engine/gl/FrameOutput.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Quaternion.h"
 #include "engine/render/Camera.h"
@@ -243,6 +244,30 @@ TEST_F(GlSceneFixture, FramesAndScreenshotArePngsTopRowFirst) {
     ASSERT_TRUE(shot.LoadImage(bytes));
     EXPECT_EQ(shot.GetPixel(5, 2), Color::green);
     EXPECT_EQ(shot.GetPixel(5, kHeight - 3), Color::red);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GlSceneFixture, FrameOutputDrawsOnTheLoopsRenderHook) {
+    auto* cam = AddCamera("cam", {0, 0, -10}, 0);
+    cam->backgroundColor = Color::blue;
+    const auto dir = std::filesystem::temp_directory_path() / ("gs-gl-output-" + std::to_string(::getpid()));
+    std::string error;
+    auto out = engine::gl::FrameOutput::Headless(
+        loop, {(dir / "frames").string(), 3, (dir / "last" / "ground.png").string()}, &error);
+    ASSERT_TRUE(out) << error;
+    for (int i = 0; i < 7; ++i) loop.Step(1.0f / 30);
+    EXPECT_EQ(out->framesDrawn(), 7);
+    EXPECT_EQ(out->writer().framesWritten(), 3);  // frames 0, 3, 6
+    EXPECT_TRUE(std::filesystem::exists(dir / "frames" / "frame_000006.png"));
+    EXPECT_TRUE(out->Finish());
+    EXPECT_FALSE(out->Finish()) << "once";
+    EXPECT_GT(std::filesystem::file_size(dir / "last" / "ground.png"), 0u);
+    out.reset();
+    loop.Step(1.0f / 30);  // no listener left behind
     std::filesystem::remove_all(dir);
 }
 

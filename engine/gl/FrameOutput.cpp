@@ -1,0 +1,57 @@
+#include "engine/gl/FrameOutput.h"
+
+#include "engine/app/Log.h"
+#include "engine/app/Screen.h"
+#include "engine/core/Loop.h"
+#include "engine/gl/EglSurfacelessContext.h"
+
+namespace engine::gl {
+
+std::unique_ptr<FrameOutput> FrameOutput::Headless(Loop& loop, FrameOutputOptions options, std::string* error) {
+    auto context = EglSurfacelessContext::Create(Screen::width(), Screen::height(), error);
+    if (!context) return nullptr;
+    auto out = std::make_unique<FrameOutput>(loop, std::move(context), std::move(options));
+    if (!out->ok()) {
+        if (error) *error = "the GL programs could not be built";
+        return nullptr;
+    }
+    return out;
+}
+
+FrameOutput::FrameOutput(Loop& loop, std::unique_ptr<GlContext> context, FrameOutputOptions options)
+    : loop_(loop),
+      context_(std::move(context)),
+      writer_(std::move(options.framesDir), options.frameEvery, std::move(options.screenshot)) {
+    device_ = std::make_unique<GlDevice>(*context_);
+    renderer_ = std::make_unique<SceneRenderer>(*device_);
+    listener_ = loop_.Render().Add([this] { DrawFrame(); });
+}
+
+FrameOutput::~FrameOutput() {
+    loop_.Render().Remove(listener_);
+    renderer_.reset();
+    device_.reset();
+}
+
+void FrameOutput::DrawFrame() {
+    if (!ok()) return;
+    // The screen follows Screen's size (a window resize or SetResolution).
+    if (Screen::width() != context_->Width() || Screen::height() != context_->Height())
+        context_->Resize(Screen::width(), Screen::height());
+    renderer_->Render();
+    writer_.OnFrame(*context_, frames_);
+    ++frames_;
+    context_->Present();
+}
+
+bool FrameOutput::Finish() {
+    if (finished_) return false;
+    finished_ = true;
+    if (writer_.screenshotPath().empty() || !ok()) return false;
+    if (frames_ == 0) renderer_->Render();
+    const bool written = writer_.WriteScreenshot(*context_);
+    if (written) Log::Info("GL: screenshot written to " + writer_.screenshotPath());
+    return written;
+}
+
+}  // namespace engine::gl
