@@ -15,6 +15,7 @@ GlyphAtlas::GlyphAtlas(int initialPageSize, int maxPageSize, int padding)
 void GlyphAtlas::Clear() {
     glyphs_.clear();
     pages_.clear();
+    ++generation_;
 }
 
 const AtlasGlyph* GlyphAtlas::Get(const Font& font, std::uint32_t glyph, int pixelSize, bool bold, bool italic) {

@@ -45,7 +45,9 @@ public:
     Rect Uv(const AtlasGlyph& g) const;
     int glyphCount() const { return static_cast<int>(glyphs_.size()); }
 
+    // Drops every glyph and page; generation() moves so cached layouts know.
     void Clear();
+    int generation() const { return generation_; }
 
 private:
     struct Shelf {
@@ -68,6 +70,7 @@ private:
     int initialSize_;
     int maxSize_;
     int padding_;
+    int generation_ = 0;
 };
 
 }  // namespace engine::text

@@ -16,7 +16,7 @@ TextLayout TextMeshLayout::Build(const TextMesh& mesh) {
     return Build(mesh, *font, SharedAtlas());
 }
 
-TextLayout TextMeshLayout::Build(const TextMesh& mesh, const Font& font, GlyphAtlas& atlas) {
+TextLayoutSettings TextMeshLayout::SettingsFor(const TextMesh& mesh) {
     // Laid out at the raster size, then scaled to world units, so <size>
     // tags keep their proportion to the text's own size.
     const float em = static_cast<float>(mesh.fontSize > 0 ? mesh.fontSize : 10);
@@ -31,8 +31,14 @@ TextLayout TextMeshLayout::Build(const TextMesh& mesh, const Font& font, GlyphAt
     s.color = mesh.color;
     s.style = mesh.fontStyle;
     s.pixelsPerUnit = static_cast<float>(kRasterSize) / em;
-    TextLayout out = TextLayout::Build(mesh.text, s, font, atlas);
-    const float k = mesh.characterSize * em / 10.0f / em;
+    return s;
+}
+
+float TextMeshLayout::UnitScale(const TextMesh& mesh) { return mesh.characterSize / 10.0f; }
+
+TextLayout TextMeshLayout::Build(const TextMesh& mesh, const Font& font, GlyphAtlas& atlas) {
+    TextLayout out = TextLayout::Build(mesh.text, SettingsFor(mesh), font, atlas);
+    const float k = UnitScale(mesh);
     for (GlyphQuad& q : out.quads) q.rect = Rect(q.rect.x * k, q.rect.y * k, q.rect.width * k, q.rect.height * k);
     for (LaidLine& l : out.lines) {
         l.width *= k;

@@ -20,6 +20,11 @@ public:
     // The default font and the atlas every drawn text shares.
     static GlyphAtlas& SharedAtlas();
 
+    // The layout settings of a mesh, and the world units per layout unit to
+    // scale that layout by (Build applies both).
+    static TextLayoutSettings SettingsFor(const TextMesh& mesh);
+    static float UnitScale(const TextMesh& mesh);
+
     // Empty when the default font is missing.
     static TextLayout Build(const TextMesh& mesh);
     static TextLayout Build(const TextMesh& mesh, const Font& font, GlyphAtlas& atlas);

@@ -6,18 +6,25 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/render/TextMesh.h"
+#include "engine/text/Font.h"
 #include "engine/text/GlyphAtlas.h"
+#include "engine/text/TextLayoutCache.h"
 #include "engine/text/TextMeshLayout.h"
 
 namespace engine::gl {
 
 void DrawTextMesh(GlDevice& device, const TextMesh& mesh, const CameraView& view) {
     if (mesh.text.empty() || !mesh.GetTransform()) return;
-    const text::TextLayout layout = text::TextMeshLayout::Build(mesh);
-    if (layout.quads.empty()) return;
+    const float k = text::TextMeshLayout::UnitScale(mesh);
+    auto font = text::Font::Default();
+    if (!font || k == 0) return;
     text::GlyphAtlas& atlas = text::TextMeshLayout::SharedAtlas();
+    // Unchanged labels are shaped once, not once per camera and frame.
+    static text::TextLayoutCache cache;
+    const text::TextLayout& layout = cache.Get(mesh.text, text::TextMeshLayout::SettingsFor(mesh), *font, atlas);
+    if (layout.quads.empty()) return;
     std::map<int, std::pair<std::vector<Vertex>, std::vector<std::uint32_t>>> pages;
-    const float z = mesh.offsetZ;
+    const float z = mesh.offsetZ / k;
     for (const text::GlyphQuad& q : layout.quads) {
         auto& [v, idx] = pages[q.page];
         const auto base = static_cast<std::uint32_t>(v.size());
@@ -31,7 +38,7 @@ void DrawTextMesh(GlDevice& device, const TextMesh& mesh, const CameraView& view
     }
     DrawParams p;
     p.program = Program::Transparent;
-    p.model = mesh.GetTransform()->LocalToWorldMatrix();
+    p.model = mesh.GetTransform()->LocalToWorldMatrix() * Matrix4x4::Scale(Vector3(k, k, k));
     p.viewProjection = view.viewProjection;
     p.blend = true;
     p.depthTest = true;

@@ -282,7 +282,7 @@ void UiRenderer::DrawGraphics(Pass& pass, SceneObject* object, const std::option
             s.color = color;
             s.style = t->fontStyle;
             s.pixelsPerUnit = pass.pixelsPerUnit;
-            const text::TextLayout layout = text::TextLayout::Build(t->text, s, *font_, *atlas_);
+            const text::TextLayout& layout = layouts_.Get(t->text, s, *font_, *atlas_);
             std::map<int, std::pair<Verts, Indices>> pages;
             for (const text::GlyphQuad& q : layout.quads) {
                 auto& [pv, pi] = pages[q.page];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/gl/GlDevice.h"
+#include "engine/text/TextLayoutCache.h"
 
 namespace engine {
 class Camera;
@@ -64,6 +65,7 @@ private:
 
     std::shared_ptr<const text::Font> font_;
     text::GlyphAtlas* atlas_;
+    text::TextLayoutCache layouts_;
     UiStats stats_;
 };
 
