@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/app/Log.h"
+#include "engine/app/Screen.h"
 
 namespace engine::window {
 
@@ -120,6 +121,8 @@ void GlfwWindow::UpdateSize() {
     glfwGetWindowSize(window_, &ww, &wh);
     glfwGetFramebufferSize(window_, &fw, &fh);
     input_.SetSize(ww, wh, fw, fh);
+    // The screen is the window: cameras, canvases and touches follow its size.
+    if (fw > 0 && fh > 0 && (fw != Screen::width() || fh != Screen::height())) Screen::SetResolution(fw, fh);
 }
 
 void GlfwWindow::PollEvents() {

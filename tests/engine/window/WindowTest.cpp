@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/app/Log.h"
+#include "engine/app/Screen.h"
 #include "engine/core/Loop.h"
 #include "engine/gl/GlDevice.h"
 #include "engine/input/Input.h"
@@ -222,6 +223,8 @@ TEST(Window, OpensA33CoreContextOnAVirtualDisplayAndDraws) {
         ASSERT_NE(w, nullptr) << error;
         EXPECT_EQ(w->Width(), 64);
         EXPECT_EQ(w->Height(), 48);
+        EXPECT_EQ(Screen::width(), 64);  // the screen is the window
+        EXPECT_EQ(Screen::height(), 48);
         gl::GlDevice device(*w);
         ASSERT_TRUE(device.ok());
         device.BindTarget(nullptr);
@@ -236,6 +239,7 @@ TEST(Window, OpensA33CoreContextOnAVirtualDisplayAndDraws) {
         w->RequestClose();
         EXPECT_TRUE(w->shouldClose());
     }
+    Screen::Reset();
 }
 
 }  // namespace
