@@ -48,6 +48,19 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 if (!ParseSeconds(*v, s)) return fail("--seconds needs a non-negative number, not \"" + *v + "\"");
                 line.seconds = s;
             }
+        } else if (a == "--frames" || a == "--screenshot" || a == "--frame-every") {
+            auto v = value(a.c_str());
+            if (!v || v->empty()) return fail(a + " needs a value");
+            if (a == "--frames") line.framesDir = *v;
+            else if (a == "--screenshot") line.screenshot = *v;
+            else {
+                char* end = nullptr;
+                errno = 0;
+                const long n = std::strtol(v->c_str(), &end, 10);
+                if (errno != 0 || end != v->c_str() + v->size() || n < 1 || n > 1000000)
+                    return fail("--frame-every needs a whole number of at least 1, not \"" + *v + "\"");
+                line.frameEvery = static_cast<int>(n);
+            }
         } else if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos && a.find('=') > 2) {
             auto eq = a.find('=');
             line.settings.emplace_back(a.substr(2, eq - 2), a.substr(eq + 1));
@@ -66,6 +79,9 @@ std::string Usage() {
            "  --seconds S         stop after S seconds\n"
            "  --config FILE       settings file (JSON object)\n"
            "  --status            a compact status line on standard error once a second\n"
+           "  --frames DIR        draw the ground headless and write PNG frames into DIR\n"
+           "  --frame-every N     with --frames: every Nth frame only (default 1)\n"
+           "  --screenshot FILE   draw the ground headless and write its last frame to FILE at exit\n"
            "  --help              this text\n"
            "Host messages arrive on standard input as JSON lines\n"
            "{\"object\":...,\"method\":...,\"arg\":...}; host calls leave on standard output.\n";

@@ -15,6 +15,9 @@ struct CommandLine {
     std::string configFile;            // --config FILE
     std::vector<std::pair<std::string, std::string>> settings;  // --key=value
     bool status = false;               // --status
+    std::string framesDir;             // --frames DIR: PNG frames of the ground
+    int frameEvery = 1;                // --frame-every N: every Nth frame
+    std::string screenshot;            // --screenshot FILE: the last frame at exit
     bool help = false;                 // --help
 };
 

@@ -22,6 +22,8 @@
 #include "engine/core/Loop.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Time.h"
+#include "engine/gl/FrameOutput.h"
+#include "engine/gl/ui/UiRenderer.h"
 #include "engine/host/HostChannel.h"
 #include "engine/host/JsonLinesHostChannel.h"
 #include "engine/http/HttpAudioFetcher.h"
@@ -139,6 +141,15 @@ int main(int argc, char** argv) {
         });
     }
 
+    // Pictures only when asked for: the default run draws nothing.
+    std::unique_ptr<engine::gl::FrameOutput> pictures;
+    if (!cl.framesDir.empty() || !cl.screenshot.empty()) {
+        std::string error;
+        pictures = engine::gl::FrameOutput::Headless(loop, {cl.framesDir, cl.frameEvery, cl.screenshot}, &error);
+        if (!pictures) return Fail(kExitSettings, "cannot draw the ground: " + error);
+        engine::gl::UiRenderer::Install(pictures->renderer());
+    }
+
     auto host = std::make_shared<engine::JsonLinesHostChannel>();
     engine::HostChannel::Install(host);
     host->Start();
@@ -146,10 +157,12 @@ int main(int argc, char** argv) {
     const double limit = cl.seconds ? *cl.seconds : 1e12;
     if (cl.seconds) engine::Log::Info("groundscreen: running for " + std::to_string(*cl.seconds) + " s");
     loop.RunUntil([] { return engine::Application::quitRequested(); }, limit);
+    if (pictures) pictures->Finish();
     loop.Quit();
     host->Stop();
     engine::HostChannel::Install(nullptr);
     live.reset();
+    pictures.reset();
     engine::Log::Info("groundscreen: stopped after " + std::to_string(engine::Time::FrameCount()) + " frames");
     return 0;
 }
