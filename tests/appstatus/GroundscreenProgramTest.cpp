@@ -1,0 +1,114 @@
+// The groundscreen program's answers to bad arguments and unreadable
+// settings: a message on standard error naming the problem and its exit code.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBinary = std::string(GS_BINARY_DIR) + "/app/groundscreen";
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class GroundscreenProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kBinary)) GTEST_SKIP() << "groundscreen not built";
+        dir_ = fs::temp_directory_path() / ("gs-program-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    Outcome Start(const std::string& args) {
+        const std::string cmd = kBinary + " " + args + " </dev/null >" + (dir_ / "out").string() + " 2>" +
+                                (dir_ / "err").string();
+        Outcome r;
+        const int status = std::system(cmd.c_str());
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = Read(dir_ / "out");
+        r.err = Read(dir_ / "err");
+        return r;
+    }
+    fs::path Write(const std::string& name, const std::string& text) {
+        fs::create_directories((dir_ / name).parent_path());
+        std::ofstream(dir_ / name) << text;
+        return dir_ / name;
+    }
+    fs::path dir_;
+};
+
+struct Case {
+    const char* name;
+    std::string args;   // {dir} is the test's folder
+    int code;
+    const char* message;
+};
+
+std::string Expand(std::string text, const fs::path& dir) {
+    for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.string());
+    return text;
+}
+
+}  // namespace
+
+class GroundscreenRefuses : public GroundscreenProgram, public testing::WithParamInterface<Case> {};
+
+TEST_P(GroundscreenRefuses, WithAMessageAndItsExitCode) {
+    Write("bad/HttpUrl.json", "[1,2]");
+    Write("notjson.json", "{not json");
+    fs::create_directories(dir_ / "empty");
+    Write("afile", "x");
+    const Outcome r = Start(Expand(GetParam().args, dir_));
+    EXPECT_EQ(r.code, GetParam().code) << r.err;
+    EXPECT_NE(r.err.find(Expand(GetParam().message, dir_)), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");   // standard output belongs to the host calls
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroundscreenRefuses,
+    testing::Values(
+        Case{"UnknownArgument", "--frobnicate", 2, "groundscreen: unknown argument \"--frobnicate\""},
+        Case{"MissingValue", "--packaged", 2, "--packaged needs a value"},
+        Case{"BadSeconds", "--seconds soon", 2, "--seconds needs a non-negative number"},
+        Case{"MissingSettingsFile", "--config {dir}/none.json", 3, "cannot read settings file {dir}/none.json"},
+        Case{"SettingsNotJson", "--config {dir}/notjson.json", 3, "cannot read settings file"},
+        Case{"MissingPackagedFolder", "--packaged {dir}/none", 3, "packaged data folder {dir}/none does not exist"},
+        Case{"NoEnvironmentTable", "--packaged {dir}/empty", 3, "cannot read the environment table HttpUrl.json"},
+        Case{"BadEnvironmentTable", "--packaged {dir}/bad", 3, "HttpUrl.json in {dir}/bad is not valid"},
+        Case{"DataFolderUnderAFile", "--packaged " GS_SOURCE_DIR "/assets --data {dir}/afile/data", 3,
+             "cannot create the data folder {dir}/afile/data"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GroundscreenProgram, HelpAndAShortRunSucceed) {
+    Outcome help = Start("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("--status"), std::string::npos);
+    // No start message: the loop runs, the status shows an empty map, and it stops on time.
+    Outcome run = Start("--packaged " GS_SOURCE_DIR "/assets --data " + (dir_ / "data").string() + " --seconds 1.2 --status");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("status t=0.0 area=- view=bigMap selected=- cars=0\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("status t=1."), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
