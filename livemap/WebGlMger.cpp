@@ -96,12 +96,19 @@ void WebGlMger::OnDestroy() {
 }
 
 void WebGlMger::Update() {
+    // The socket has opened: the robot-count check every 10 s, once per chain run.
+    if (logid == 1) {
+        logid = 2;
+        CancelInvoke("ReflushCarNum");   // a second chain run keeps one timer
+        InvokeRepeating([this] { ReflushCarNum(); }, 3.0f, 10.0f, "ReflushCarNum");
+    }
     // Only a chain started here retries.
     if (chainStarted_ && NeedReload && NeedReloadIndex <= 0) {
         NeedReloadIndex += 1;
         NeedReload = false;
         DoInit();
     }
+    RosterFrame();
 }
 
 // --- Start-up chain ---
@@ -587,53 +594,6 @@ void WebGlMger::SetmapPoint(float xMove, float yMove) {
     engine::Log::Info("mode=(" + Num(c.x) + ", " + Num(c.y) + ", " + Num(c.z) + ")");
     AllState::_mapPoint.emplace_back(c.x + xMove * 0.5f, c.z + yMove * 0.5f);
     AllState::_mapPoint.emplace_back(c.x - xMove * 0.5f, c.z - yMove * 0.5f);
-}
-
-// --- Roster and cars ---
-
-void WebGlMger::UpdateCarPointData() {
-    for (const std::string& id : WebCarPageInfoResult::NeedDeleteStudentList) {
-        if (!AllState::StudentPage.ContainsKey(id)) continue;
-        AllState::StudentPage.Remove(id);
-        if (engine::SceneObject* car = engine::SceneObject::Find(id)) {
-            if (auto* controller = car->GetComponent<CarController>()) controller->DestroyObj();
-            engine::Object::DestroyImmediate(car);
-            cars.erase(id);
-        }
-    }
-    WebCarPageInfoResult::NeedDeleteStudentList.clear();
-}
-
-void WebGlMger::RemoveAllPhoneState() {
-    engine::Log::Info("清除所有车辆通话状态");
-    for (const std::string& id : AllState::StudentPage.Keys()) {
-        if (StudentPageInfo* record = AllState::StudentPage.Find(id)) record->callState = NewECallState::none;
-    }
-}
-
-bool WebGlMger::SetFirst(const std::string& id) {
-    auto it = cars.find(id);
-    CarController* car = it == cars.end() ? nullptr : it->second.Get();
-    if (!car) {
-        engine::Log::Info("当前ID：" + id + " 找不到车辆");
-        return false;
-    }
-    first = car;
-    if (CameraControl* camera = control.Get()) {
-        camera->targetObject = car->GetTransform();
-        camera->maxDistance = 20;
-        camera->minDistance = 10;
-    }
-    return true;
-}
-
-void WebGlMger::SetCarState(const std::string& deviceId) {
-    if (UpdateInfomation* panel = UpdateInfomation::Instance.Get())
-        panel->LogInOrOutSence(deviceId, ESenceInfo::smallMap);
-    else {
-        AllState::_currentStudentDeviceID = deviceId;
-        AllState::_currentMap = ESenceInfo::smallMap;
-    }
 }
 
 // --- Delayed actions ---

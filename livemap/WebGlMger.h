@@ -23,6 +23,7 @@
 struct AreaData;
 class CameraControl;
 class CarController;
+class StudentPageInfo;
 class ModelConfig;
 struct GetCoachDate;
 struct GetSeverDate;
@@ -142,14 +143,43 @@ public:
     void SetmapPoint(float xMove, float yMove);
 
     // --- Roster and cars ---
-    // Removes the departed devices' records and cars.
+    // Removes the departed devices' records and cars, then joins every roster device.
     void UpdateCarPointData();
-    // Every roster record's call state back to none.
+    // `data`: deviceId + "_" + carNumber + "_" + stuName. Adds the device's car
+    // or refreshes its card (sprite by brake state, name text).
+    void JoinCar(const std::string& data);
+    // The same with the parts apart (a plate or name holding "_" stays whole).
+    void JoinCar(const std::string& id, const std::string& plate, const std::string& name);
+    // Hands the departing student's device to the detail panel.
+    void StudentLogout();
+    // Selects the followed device's car.
+    void ShowSingleCar();
+    // The refresh timer's target: the panel's robot-count check.
+    void ReflushCarNum();
+    // Every roster record's call state back to none, and the panel's.
     void RemoveAllPhoneState();
     // Makes the car of `id` the camera's car; false when there is none.
     bool SetFirst(const std::string& id);
     // Opens the small-map detail of a device.
     void SetCarState(const std::string& deviceId);
+    // Points the camera at `tr` while it flies to a car.
+    void SetCarmeraTarget(engine::Transform* tr);
+    // false: every card shown; true: only the cards of the coach's own devices.
+    void SetCarCardState(bool show);
+    void ShowOil(const std::string& deviceId, bool show, float oilNum);
+    // The descendant at path `n` under `tr`, else depth-first through the children.
+    static engine::Transform* FindChild(engine::Transform* tr, const std::string& n);
+    void RemoveCar();
+    void AddCar() {}
+    void OnCleanMemory();
+    // A student name as live broadcast shows it: its first character and "**".
+    static std::string MaskName(const std::string& name);
+    // "true"/"false" in any case; anything else is false.
+    static bool ReadFlag(const std::string& text);
+    // The car of `id` in `cars` (hidden ones too), or null.
+    CarController* Car(const std::string& id) const;
+    // Card face of a brake state: [0] none, [2] on brake; others keep the face.
+    static void SetCardSprite(CarController& car, const StudentPageInfo& record);
 
     // --- Delayed actions ---
     void Delay(float dtime, std::function<void()> a);
@@ -164,6 +194,10 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The roster notices of the dispatcher, consumed once a frame.
+    void RosterFrame();
+    // Single-device mode: after a roster change, the toast or the followed car.
+    void FollowSingleDevice();
     void WhitelistIdentity(const std::string& tolvauserid);
     void RequestSiteConfiguration();
     void BuildAreas(const std::vector<std::pair<std::string, std::shared_ptr<engine::ContentPackage>>>& packages);
