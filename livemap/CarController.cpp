@@ -2,7 +2,9 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <random>
 
@@ -41,19 +43,199 @@ simdjson::dom::parser& Parser() {
     return parser;
 }
 
-// A member as a double: a JSON number or a decimal text. Missing reads as 0.
-bool Number(const simdjson::dom::object& obj, std::string_view key, double& out, bool required = false) {
+// One member of a JSON object as the readers see it.
+struct Member {
+    enum class Kind { Missing, Null, Double, Int64, Uint64, String, Other } kind = Kind::Missing;
+    double d = 0;
+    std::int64_t i = 0;
+    std::uint64_t u = 0;
+    std::string_view s;
+};
+
+Member FromDom(const simdjson::dom::object& obj, std::string_view key) {
+    Member m;
     simdjson::dom::element e;
-    if (obj.at_key(key).get(e) != simdjson::SUCCESS || e.is_null()) {
-        out = 0;
-        return !required;
-    }
+    if (obj.at_key(key).get(e) != simdjson::SUCCESS) return m;
     switch (e.type()) {
-        case simdjson::dom::element_type::DOUBLE: out = e.get_double().value_unsafe(); return true;
-        case simdjson::dom::element_type::INT64: out = double(e.get_int64().value_unsafe()); return true;
-        case simdjson::dom::element_type::UINT64: out = double(e.get_uint64().value_unsafe()); return true;
-        case simdjson::dom::element_type::STRING: {
-            std::string_view t = e.get_string().value_unsafe();
+        case simdjson::dom::element_type::NULL_VALUE: m.kind = Member::Kind::Null; break;
+        case simdjson::dom::element_type::DOUBLE: m.kind = Member::Kind::Double; m.d = e.get_double().value_unsafe(); break;
+        case simdjson::dom::element_type::INT64: m.kind = Member::Kind::Int64; m.i = e.get_int64().value_unsafe(); break;
+        case simdjson::dom::element_type::UINT64: m.kind = Member::Kind::Uint64; m.u = e.get_uint64().value_unsafe(); break;
+        case simdjson::dom::element_type::STRING: m.kind = Member::Kind::String; m.s = e.get_string().value_unsafe(); break;
+        default: m.kind = Member::Kind::Other; break;
+    }
+    return m;
+}
+
+// The sample texts are small flat objects; reading them without a document
+// is several times faster. Only text that is plainly valid is read here:
+// members whose values are numbers, texts without escapes, true, false or
+// null, all ASCII. Anything else (nesting, escapes, other bytes, integers
+// too long to be sure of, many members, malformed text) goes to the full
+// parser, so both give the same answer for every text.
+class FlatObject {
+public:
+    // False: leave this text to the full parser.
+    bool Parse(std::string_view json) {
+        p_ = json.data();
+        e_ = p_ + json.size();
+        n_ = 0;
+        Ws();
+        if (p_ == e_ || *p_ != '{') return false;
+        ++p_;
+        Ws();
+        if (p_ != e_ && *p_ == '}') {
+            ++p_;
+        } else {
+            for (;;) {
+                if (n_ == kMax || p_ == e_ || *p_ != '"') return false;
+                std::string_view key;
+                if (!Text(key)) return false;
+                Ws();
+                if (p_ == e_ || *p_ != ':') return false;
+                ++p_;
+                Ws();
+                keys_[n_] = key;
+                if (!Value(values_[n_])) return false;
+                ++n_;
+                Ws();
+                if (p_ == e_) return false;
+                if (*p_ == ',') {
+                    ++p_;
+                    Ws();
+                    continue;
+                }
+                if (*p_ != '}') return false;
+                ++p_;
+                break;
+            }
+        }
+        Ws();
+        return p_ == e_;
+    }
+
+    // The first member under `key`, as the full parser gives it.
+    Member Find(std::string_view key) const {
+        for (int k = 0; k < n_; ++k)
+            if (keys_[k] == key) return values_[k];
+        return {};
+    }
+
+private:
+    static constexpr int kMax = 16;
+
+    void Ws() {
+        while (p_ != e_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+    }
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+    // At a quote: a text of printable ASCII without escapes.
+    bool Text(std::string_view& out) {
+        const char* start = ++p_;
+        while (p_ != e_) {
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+                ++p_;
+                return true;
+            }
+            if (c == '\\' || c < 0x20 || c >= 0x80) return false;
+            ++p_;
+        }
+        return false;
+    }
+
+    bool Literal(std::string_view word) {
+        if (static_cast<std::size_t>(e_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
+        return true;
+    }
+
+    bool Value(Member& m) {
+        if (p_ == e_) return false;
+        const char c = *p_;
+        if (c == '"') {
+            m.kind = Member::Kind::String;
+            return Text(m.s);
+        }
+        if (c == 'n') {
+            m.kind = Member::Kind::Null;
+            return Literal("null");
+        }
+        if (c == 't' || c == 'f') {
+            m.kind = Member::Kind::Other;
+            return Literal(c == 't' ? "true" : "false");
+        }
+        if (c == '-' || Digit(c)) return Number(m);
+        return false;
+    }
+
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    bool Number(Member& m) {
+        const char* start = p_;
+        if (*p_ == '-') ++p_;
+        if (p_ == e_ || !Digit(*p_)) return false;
+        if (*p_ == '0') {
+            ++p_;
+        } else {
+            while (p_ != e_ && Digit(*p_)) ++p_;
+        }
+        const std::size_t intDigits = static_cast<std::size_t>(p_ - start) - (*start == '-' ? 1 : 0);
+        bool integer = true;
+        if (p_ != e_ && *p_ == '.') {
+            integer = false;
+            ++p_;
+            if (p_ == e_ || !Digit(*p_)) return false;
+            while (p_ != e_ && Digit(*p_)) ++p_;
+        }
+        if (p_ != e_ && (*p_ == 'e' || *p_ == 'E')) {
+            integer = false;
+            ++p_;
+            if (p_ != e_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == e_ || !Digit(*p_)) return false;
+            while (p_ != e_ && Digit(*p_)) ++p_;
+        }
+        if (integer) {
+            // Negative zero and integers near the 64-bit limits: the full parser decides.
+            if (intDigits > 18 || (*start == '-' && start[1] == '0')) return false;
+            m.kind = Member::Kind::Int64;
+            return std::from_chars(start, p_, m.i).ec == std::errc();
+        }
+        m.kind = Member::Kind::Double;
+        auto [end, ec] = std::from_chars(start, p_, m.d);
+        return ec == std::errc() && end == p_ && std::isfinite(m.d);
+    }
+
+    const char* p_ = nullptr;
+    const char* e_ = nullptr;
+    int n_ = 0;
+    std::array<std::string_view, kMax> keys_;
+    std::array<Member, kMax> values_;
+};
+
+// Runs `read` on the object in `json` (false when it is not one).
+template <class Read>
+bool WithObject(std::string_view json, Read&& read) {
+    FlatObject flat;
+    if (flat.Parse(json)) return read([&flat](std::string_view key) { return flat.Find(key); });
+    simdjson::dom::element root;
+    simdjson::dom::object obj;
+    if (Parser().parse(json.data(), json.size(), true).get(root) != simdjson::SUCCESS ||
+        root.get_object().get(obj) != simdjson::SUCCESS)
+        return false;
+    return read([&obj](std::string_view key) { return FromDom(obj, key); });
+}
+
+// A member as a double: a JSON number or a decimal text. Missing reads as 0.
+bool Number(const Member& m, double& out, bool required = false) {
+    switch (m.kind) {
+        case Member::Kind::Missing:
+        case Member::Kind::Null: out = 0; return !required;
+        case Member::Kind::Double: out = m.d; return true;
+        case Member::Kind::Int64: out = double(m.i); return true;
+        case Member::Kind::Uint64: out = double(m.u); return true;
+        case Member::Kind::String: {
+            std::string_view t = m.s;
             while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
             while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
             if (!t.empty() && t.front() == '+') t.remove_prefix(1);
@@ -64,17 +246,11 @@ bool Number(const simdjson::dom::object& obj, std::string_view key, double& out,
     }
 }
 
-bool Float(const simdjson::dom::object& obj, std::string_view key, float& out) {
+bool Float(const Member& m, float& out) {
     double d = 0;
-    if (!Number(obj, key, d)) return false;
+    if (!Number(m, d)) return false;
     out = static_cast<float>(d);
     return std::isfinite(out);
-}
-
-bool ParseObject(std::string_view json, simdjson::dom::object& out) {
-    simdjson::dom::element root;
-    if (Parser().parse(json.data(), json.size(), true).get(root) != simdjson::SUCCESS) return false;
-    return root.get_object().get(out) == simdjson::SUCCESS;
 }
 
 float NormDegrees(float d) {
@@ -97,53 +273,51 @@ void SetText(engine::Transform* root, std::string_view path, const std::string& 
 }  // namespace
 
 bool CarController::ReadPos(std::string_view json, Vector3& out) {
-    simdjson::dom::object obj;
-    if (!ParseObject(json, obj)) return false;
-    Vector3 v;
-    if (!Float(obj, "x", v.x) || !Float(obj, "y", v.y) || !Float(obj, "z", v.z)) return false;
-    out = v;
-    return true;
+    return WithObject(json, [&out](auto&& at) {
+        Vector3 v;
+        if (!Float(at("x"), v.x) || !Float(at("y"), v.y) || !Float(at("z"), v.z)) return false;
+        out = v;
+        return true;
+    });
 }
 
 bool CarController::ReadRot(std::string_view json, Quaternion& out) {
-    simdjson::dom::object obj;
-    if (!ParseObject(json, obj)) return false;
-    Quaternion q(0, 0, 0, 0);
-    if (!Float(obj, "x", q.x) || !Float(obj, "y", q.y) || !Float(obj, "z", q.z) || !Float(obj, "w", q.w))
-        return false;
-    const double n = std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
-    if (!(n >= 1e-6)) return false;
-    out = Quaternion(float(q.x / n), float(q.y / n), float(q.z / n), float(q.w / n));
-    return true;
+    return WithObject(json, [&out](auto&& at) {
+        Quaternion q(0, 0, 0, 0);
+        if (!Float(at("x"), q.x) || !Float(at("y"), q.y) || !Float(at("z"), q.z) || !Float(at("w"), q.w))
+            return false;
+        const double n =
+            std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
+        if (!(n >= 1e-6)) return false;
+        out = Quaternion(float(q.x / n), float(q.y / n), float(q.z / n), float(q.w / n));
+        return true;
+    });
 }
 
 bool CarController::ReadInfo(std::string_view json, RobotCarStateModel& out) {
-    simdjson::dom::object obj;
-    if (!ParseObject(json, obj)) return false;
-    RobotCarStateModel m;
-    if (!Float(obj, "CurEngineRpmSpeed", m.CurEngineRpmSpeed) || !Float(obj, "CurCarSpeed", m.CurCarSpeed) ||
-        !Float(obj, "SteeringAngle", m.SteeringAngle))
-        return false;
-    simdjson::dom::element g;
-    if (obj.at_key("GearsType").get(g) == simdjson::SUCCESS && !g.is_null()) {
-        if (g.is_string()) {
-            auto parsed = refl::EnumParse<GearsType>(g.get_string().value_unsafe());
+    return WithObject(json, [&out](auto&& at) {
+        RobotCarStateModel m;
+        if (!Float(at("CurEngineRpmSpeed"), m.CurEngineRpmSpeed) || !Float(at("CurCarSpeed"), m.CurCarSpeed) ||
+            !Float(at("SteeringAngle"), m.SteeringAngle))
+            return false;
+        const Member g = at("GearsType");
+        if (g.kind == Member::Kind::String) {
+            auto parsed = refl::EnumParse<GearsType>(g.s);
             if (!parsed) return false;
             m.gearsType = *parsed;
-        } else {
-            int64_t n = 0;
-            if (g.get_int64().get(n) != simdjson::SUCCESS || n < INT32_MIN || n > INT32_MAX) return false;
-            m.gearsType = static_cast<GearsType>(n);
+        } else if (g.kind != Member::Kind::Missing && g.kind != Member::Kind::Null) {
+            if (g.kind != Member::Kind::Int64 || g.i < INT32_MIN || g.i > INT32_MAX) return false;
+            m.gearsType = static_cast<GearsType>(g.i);
         }
-    }
-    out = m;
-    return true;
+        out = m;
+        return true;
+    });
 }
 
 bool CarController::ReadLatLon(std::string_view signal, double& lat, double& lon) {
-    simdjson::dom::object obj;
-    if (!ParseObject(signal, obj)) return false;
-    return Number(obj, "s23", lat, true) && Number(obj, "s22", lon, true);
+    return WithObject(signal, [&lat, &lon](auto&& at) {
+        return Number(at("s23"), lat, true) && Number(at("s22"), lon, true);
+    });
 }
 
 std::string CarController::SpeedText(float speed) {
