@@ -137,7 +137,7 @@ TEST_F(SampleSchoolProgram, ServesEveryServiceTheScreenAsksAtStart) {
     EXPECT_EQ(count["result"]["standbyCount"], 0);
     EXPECT_EQ(count["result"]["trainingCount"], 2);
     const auto student = Json(HttpClient::PerformBlocking(
-        HttpRequest::PostForm(Url("/robot/getStudentBaseInfo"), {{"userId", "U101"}})));
+        HttpRequest::PostForm(Url("/robot/getStudentBaseInfo"), {}).Field("userId", "U101")));
     EXPECT_EQ(student["result"]["name"], "张三");
 
     // Speech: a reply naming a WAVE file the same server serves.
