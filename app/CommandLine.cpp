@@ -33,6 +33,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             line.help = true;
         } else if (a == "--status") {
             line.status = true;
+        } else if (a == "--window") {
+            line.window = true;
         } else if (a == "--packaged" || a == "--data" || a == "--platform" || a == "--seconds" ||
                    a == "--config") {
             auto v = value(a.c_str());
@@ -82,6 +84,8 @@ std::string Usage() {
            "  --frames DIR        draw the ground headless and write PNG frames into DIR\n"
            "  --frame-every N     with --frames: every Nth frame only (default 1)\n"
            "  --screenshot FILE   draw the ground headless and write its last frame to FILE at exit\n"
+           "  --window            draw the ground in a window (needs a display); the mouse is one finger,\n"
+           "                      the right button pans, the wheel zooms; closing the window quits\n"
            "  --help              this text\n"
            "Host messages arrive on standard input as JSON lines\n"
            "{\"object\":...,\"method\":...,\"arg\":...}; host calls leave on standard output.\n";
