@@ -18,6 +18,7 @@ struct CommandLine {
     std::string framesDir;             // --frames DIR: PNG frames of the ground
     int frameEvery = 1;                // --frame-every N: every Nth frame
     std::string screenshot;            // --screenshot FILE: the last frame at exit
+    bool window = false;               // --window: draw into a desktop window
     bool help = false;                 // --help
 };
 

@@ -18,12 +18,17 @@
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
 #include "engine/app/Settings.h"
+#include "engine/app/Screen.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Loop.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/gl/FrameOutput.h"
 #include "engine/gl/ui/UiRenderer.h"
+#include "engine/text/Font.h"
+#include "engine/text/FontMetrics.h"
+#include "engine/ui/TextGenerator.h"
+#include "engine/window/GlfwWindow.h"
 #include "engine/host/HostChannel.h"
 #include "engine/host/JsonLinesHostChannel.h"
 #include "engine/http/HttpAudioFetcher.h"
@@ -126,6 +131,13 @@ int main(int argc, char** argv) {
     qorvi::Util::HttpDnsUtil::Install();
     qorvi::Common::LogTracker::Install();
 
+    // Drawn texts are measured with the font that draws them; without
+    // drawing the fixed metric stays, as in the tests.
+    const bool drawing = cl.window || !cl.framesDir.empty() || !cl.screenshot.empty();
+    if (drawing)
+        if (auto font = engine::text::Font::Default())
+            engine::TextGenerator::SetMetrics(std::make_shared<engine::text::FontMetrics>(font));
+
     groundscreen::MapScene::Build();
 
     std::unique_ptr<groundscreen::LiveStatus> live;
@@ -143,7 +155,21 @@ int main(int argc, char** argv) {
 
     // Pictures only when asked for: the default run draws nothing.
     std::unique_ptr<engine::gl::FrameOutput> pictures;
-    if (!cl.framesDir.empty() || !cl.screenshot.empty()) {
+    if (cl.window) {
+        std::string error;
+        auto window = engine::window::GlfwWindow::Create(engine::Screen::width(), engine::Screen::height(),
+                                                         "Ground Screen", &error);
+        if (!window) return Fail(kExitSettings, "cannot open a window: " + error);
+        engine::window::GlfwWindow* events = window.get();  // owned by the frame output below
+        pictures = std::make_unique<engine::gl::FrameOutput>(
+            loop, std::move(window), engine::gl::FrameOutputOptions{cl.framesDir, cl.frameEvery, cl.screenshot});
+        if (!pictures->ok()) return Fail(kExitSettings, "cannot draw into the window");
+        engine::gl::UiRenderer::Install(pictures->renderer());
+        loop.BeginFrame().Add([events] {
+            events->PollEvents();
+            if (events->shouldClose()) engine::Application::Quit();
+        });
+    } else if (!cl.framesDir.empty() || !cl.screenshot.empty()) {
         std::string error;
         pictures = engine::gl::FrameOutput::Headless(loop, {cl.framesDir, cl.frameEvery, cl.screenshot}, &error);
         if (!pictures) return Fail(kExitSettings, "cannot draw the ground: " + error);
