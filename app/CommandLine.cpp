@@ -80,7 +80,9 @@ std::string Usage() {
            "  --platform P        android (default) or ios\n"
            "  --seconds S         stop after S seconds\n"
            "  --config FILE       settings file (JSON object)\n"
-           "  --status            a compact status line on standard error once a second\n"
+           "  --status            once a second on standard error: the area, the view, the selected car\n"
+           "                      and per car its device id, plate, student, position, speed, gear,\n"
+           "                      brake and call state\n"
            "  --frames DIR        draw the ground headless and write PNG frames into DIR\n"
            "  --frame-every N     with --frames: every Nth frame only (default 1)\n"
            "  --screenshot FILE   draw the ground headless and write its last frame to FILE at exit\n"
@@ -88,7 +90,8 @@ std::string Usage() {
            "                      the right button pans, the wheel zooms; closing the window quits\n"
            "  --help              this text\n"
            "Host messages arrive on standard input as JSON lines\n"
-           "{\"object\":...,\"method\":...,\"arg\":...}; host calls leave on standard output.\n";
+           "{\"object\":...,\"method\":...,\"arg\":...}; host calls leave on standard output.\n"
+           "Exit codes: 0 done, 2 bad arguments, 3 unreadable settings, packaged or data folder.\n";
 }
 
 }  // namespace groundscreen
