@@ -137,8 +137,9 @@ void SceneRenderer::Render() {
     std::erase_if(cameras, [](Camera* c) { return !c->IsActiveAndEnabled(); });
     std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
 
+    // Screen parts no camera covers stay black rather than last frame's.
     device_.BindTarget(nullptr);
-    if (cameras.empty()) device_.Clear(true, Color::black, true);
+    device_.Clear(true, Color::black, true);
     for (Camera* cam : cameras) DrawCamera(*cam, renderers, texts, time);
 
     device_.BindTarget(nullptr);
