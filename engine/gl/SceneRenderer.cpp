@@ -135,7 +135,13 @@ void SceneRenderer::Render() {
     std::vector<TextMesh*> texts = FindObjectsOfType<TextMesh>();
     std::vector<Camera*> cameras = Camera::allCameras();
     std::erase_if(cameras, [](Camera* c) { return !c->IsActiveAndEnabled(); });
-    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    // Cameras that fill render textures go first, so the screen cameras
+    // show this frame's pictures; each group by depth.
+    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) {
+        const bool ta = a->targetTexture != nullptr, tb = b->targetTexture != nullptr;
+        if (ta != tb) return ta;
+        return a->depth < b->depth;
+    });
 
     // Screen parts no camera covers stay black rather than last frame's.
     device_.BindTarget(nullptr);

@@ -104,7 +104,7 @@ protected:
         line->SetSharedMaterial(MaterialOf("Unlit/Color", Color::white));
 
         target = std::make_shared<engine::RenderTexture>(32, 32);
-        auto* rtCam = AddCamera("rt camera", {100, 0, -5}, -1);
+        auto* rtCam = AddCamera("rt camera", {100, 0, -5}, 5);  // drawn before the screen whatever its depth
         rtCam->targetTexture = target;
         rtCam->backgroundColor = Color::black;
         rtCam->cullingMask = 1 << 8;
