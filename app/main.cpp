@@ -1,6 +1,7 @@
 // groundscreen: the big screen's executable. Runs the frame loop in real time,
 // takes host messages from standard input and writes host calls to standard
 // output; logs (and the --status view) go to standard error.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -47,6 +48,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// SIGINT and SIGTERM end the loop after the current frame, so the run
+// closes its connections and logs its end like a timed one.
+volatile std::sig_atomic_t stopSignal = 0;
+extern "C" void OnStopSignal(int) { stopSignal = 1; }
 
 constexpr int kExitUsage = 2;
 constexpr int kExitSettings = 3;
@@ -182,7 +188,9 @@ int main(int argc, char** argv) {
 
     const double limit = cl.seconds ? *cl.seconds : 1e12;
     if (cl.seconds) engine::Log::Info("groundscreen: running for " + std::to_string(*cl.seconds) + " s");
-    loop.RunUntil([] { return engine::Application::quitRequested(); }, limit);
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    loop.RunUntil([] { return stopSignal != 0 || engine::Application::quitRequested(); }, limit);
     if (pictures) pictures->Finish();
     loop.Quit();
     host->Stop();

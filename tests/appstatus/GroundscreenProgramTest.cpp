@@ -41,8 +41,8 @@ protected:
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    Outcome Start(const std::string& args) {
-        const std::string cmd = kBinary + " " + args + " </dev/null >" + (dir_ / "out").string() + " 2>" +
+    Outcome Start(const std::string& args, const std::string& prefix = "") {
+        const std::string cmd = prefix + kBinary + " " + args + " </dev/null >" + (dir_ / "out").string() + " 2>" +
                                 (dir_ / "err").string();
         Outcome r;
         const int status = std::system(cmd.c_str());
@@ -65,6 +65,8 @@ struct Case {
     int code;
     const char* message;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::string Expand(std::string text, const fs::path& dir) {
     for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir.string());
@@ -111,4 +113,11 @@ TEST_F(GroundscreenProgram, HelpAndAShortRunSucceed) {
     EXPECT_NE(run.err.find("status t=0.0 area=- view=bigMap selected=- cars=0\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("status t=1."), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
+}
+
+TEST_F(GroundscreenProgram, AStopSignalEndsTheRunCleanly) {
+    // Without --seconds the screen runs until the host quits it or a signal stops it.
+    Outcome run = Start("--packaged " GS_SOURCE_DIR "/assets --data " + (dir_ / "data").string(), "timeout --preserve-status -s TERM 1 ");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("groundscreen: stopped after "), std::string::npos) << run.err;
 }
