@@ -69,11 +69,14 @@ engine::Camera* AddCamera(const char* name, const Vector3& at, float depth) {
 
 const Color kBackground(0.1f, 0.1f, 0.3f, 1.0f);
 
+// Lower-case "gl" so `ctest -R gl` picks these suites.
+class glScene : public GlSceneFixture {};
+
 // An orthographic camera over x -6..6, y -4..4 (8 pixels a unit): a red
 // quad, a half-transparent checker sprite over part of it, a green-to-yellow
 // line strip, a quad showing what a render-texture camera sees of an orange
 // cube, and a white corner camera drawn last.
-class FixedScene : public GlSceneFixture {
+class glFixedScene : public GlSceneFixture {
 protected:
     void Build() {
         auto* main = AddCamera("Main Camera", {0, 0, -10}, 0);
@@ -126,7 +129,7 @@ protected:
     std::shared_ptr<engine::RenderTexture> target;
 };
 
-TEST_F(FixedScene, MatchesReferenceAndPlacesEachPart) {
+TEST_F(glFixedScene, MatchesReferenceAndPlacesEachPart) {
     Build();
     Draw();
     ExpectMatchesReference("fixed-scene");
@@ -153,7 +156,7 @@ TEST_F(FixedScene, MatchesReferenceAndPlacesEachPart) {
     EXPECT_TRUE(Near(At(61, 38), Color::black)) << "render texture's clear colour at the screen's edge";
 }
 
-TEST_F(FixedScene, RenderTexturePixelsAreReadable) {
+TEST_F(glFixedScene, RenderTexturePixelsAreReadable) {
     Build();
     Draw();
     engine::RenderTexture::SetActive(target.get());
@@ -166,7 +169,7 @@ TEST_F(FixedScene, RenderTexturePixelsAreReadable) {
     engine::RenderTexture::SetActive(nullptr);
 }
 
-TEST_F(FixedScene, CullingMaskAndDisabledRenderersDrawNothing) {
+TEST_F(glFixedScene, CullingMaskAndDisabledRenderersDrawNothing) {
     Build();
     auto* hidden = AddMesh("hidden", Quad(), MaterialOf("Unlit/Color", Color::green), {-4, -2, 0}, 2, 8);
     Draw();
@@ -186,7 +189,7 @@ public:
     int shown = 0, hidden = 0;
 };
 
-TEST_F(GlSceneFixture, VisibilityNoticesFollowTheCameras) {
+TEST_F(glScene, VisibilityNoticesFollowTheCameras) {
     auto* cam = AddCamera("cam", {0, 0, -10}, 0);
     cam->fieldOfView = 40;
     auto* r = AddMesh("box", Cube(), MaterialOf("Standard", Color::gray), {0, 0, 0}, 1);
@@ -216,7 +219,7 @@ TEST_F(GlSceneFixture, VisibilityNoticesFollowTheCameras) {
     EXPECT_EQ(probe->hidden, 2) << "deactivated objects leave the view";
 }
 
-TEST_F(GlSceneFixture, FramesAndScreenshotArePngsTopRowFirst) {
+TEST_F(glScene, FramesAndScreenshotArePngsTopRowFirst) {
     auto* top = AddCamera("top", {0, 0, -10}, 0);
     top->rect = {0, 0.5f, 1, 0.5f};
     top->backgroundColor = Color::red;
@@ -251,7 +254,7 @@ TEST_F(GlSceneFixture, FramesAndScreenshotArePngsTopRowFirst) {
 
 namespace {
 
-TEST_F(GlSceneFixture, FrameOutputDrawsOnTheLoopsRenderHook) {
+TEST_F(glScene, FrameOutputDrawsOnTheLoopsRenderHook) {
     auto* cam = AddCamera("cam", {0, 0, -10}, 0);
     cam->backgroundColor = Color::blue;
     const auto dir = std::filesystem::temp_directory_path() / ("gs-gl-output-" + std::to_string(::getpid()));
