@@ -20,6 +20,13 @@ public:
     Sprites _breakSprite;
     Sprites wrongSpriteState;
 
+    // --- Brake faces ---
+    // Fills the brake button faces and the plate card faces that are still
+    // empty from a packaged face list: {"clickBreakState": [{"name", "color"}...],
+    // "_carNumberSprite": [...]}; plain colour sprites.
+    static constexpr const char* kFacesPath = "Sprites/AllSprite";
+    void LoadPackagedFaces(const char* path = kFacesPath);
+
     // The card face at `index`, or null when the list is shorter.
     std::shared_ptr<engine::Sprite> CarNumberSprite(std::size_t index) const;
 

@@ -29,6 +29,9 @@ public:
     // One usage event; its usage time runs from `beginTime` (UTC) to now.
     static void SetBuriedPoint(EBuriedPoint buried, const std::string& source, const std::string& stuId,
                                const std::string& vehicleId, DateTime beginTime, const std::string& usageNumber);
+    // The same event with its usage time given (ticks of 100 ns).
+    static void SendBuriedPoint(EBuriedPoint buried, const std::string& source, const std::string& stuId,
+                                const std::string& vehicleId, int64_t usageTicks, const std::string& usageNumber);
     // A non-negative interval as [d.]hh:mm:ss[.fffffff].
     static std::string TimeSpanText(int64_t ticks);
 

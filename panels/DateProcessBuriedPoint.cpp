@@ -28,12 +28,17 @@ std::string DateProcess::TimeSpanText(int64_t ticks) {
 
 void DateProcess::SetBuriedPoint(EBuriedPoint buried, const std::string& source, const std::string& stuId,
                                  const std::string& vehicleId, DateTime beginTime, const std::string& usageNumber) {
+    SendBuriedPoint(buried, source, stuId, vehicleId, DateTime::UtcNow().Ticks() - beginTime.Ticks(), usageNumber);
+}
+
+void DateProcess::SendBuriedPoint(EBuriedPoint buried, const std::string& source, const std::string& stuId,
+                                  const std::string& vehicleId, int64_t usageTicks, const std::string& usageNumber) {
     BuriedPointMessage message;
     message.source = source;
     message.CoachId = AllState::_coachID;
     message.stuId = stuId;
     message.vehicleId = vehicleId;
-    message.usageTime = TimeSpanText(DateTime::UtcNow().Ticks() - beginTime.Ticks());
+    message.usageTime = TimeSpanText(usageTicks);
     message.usageNumber = usageNumber;
     setBuriedPoint.eventName = refl::EnumToString(buried);
     setBuriedPoint.buriedPoint = message;

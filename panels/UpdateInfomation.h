@@ -1,6 +1,7 @@
 #pragma once
 // The selected-car detail panel: its car-state strip, course evaluations
 // and server queries; the set-up and view switch join them.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,8 @@
 
 class ScreenAviResp;
 namespace engine {
+class AudioListener;
+class Button;
 class Image;
 class RectTransform;
 class Sprite;
@@ -36,6 +39,8 @@ public:
     static inline engine::Handle<UpdateInfomation> Instance;
     // The host asked the application to exit.
     static inline bool isQuit = false;
+    // What a car selection stores in ClickCarTime.
+    static constexpr float ClickCarTimeMax = 1.0f;
 
     engine::Handle<ClickBtnNew> mClickBtnNew;
     bool IsLoadResOver = false;
@@ -156,6 +161,27 @@ public:
     // Per-frame call work: the talk timer and the 30 s wait.
     void UpdateCallTimers(float deltaTime);
 
+    // --- Overlay panels (made by the set-up step under "Canvas") ---
+    engine::Handle<engine::SceneObject> loading;      // "Canvas/Loadiing"
+    engine::Handle<engine::SceneObject> _power;       // message area of the loading screen
+    engine::Handle<engine::SceneObject> _load;        // progress group
+    engine::Handle<engine::Image> progreesImage;
+    engine::Handle<engine::SceneObject> _norrow;      // overview button group
+    engine::Handle<engine::Button> _removeCameraPoint;
+    engine::Handle<engine::SceneObject> objLianXi;    // practice-record panel of the big map
+    engine::Handle<engine::SceneObject> _wrongDate_Min;
+    engine::Handle<engine::SceneObject> liveSpeedPanel;
+    // [0] "breakTure", [1] "breakFales".
+    std::vector<engine::Handle<engine::SceneObject>> _breakList;
+    // The network-lost banner with "Imagebig" and "Imagesmall".
+    engine::Handle<engine::SceneObject> networkDisconnection;
+    engine::Handle<engine::SceneObject> _logout;
+    engine::Handle<engine::SceneObject> _voice;
+    engine::Handle<engine::SceneObject> btnshang, btnxia;
+    // The live-broadcast evaluation strip.
+    engine::Handle<engine::SceneObject> liveToRatePanel;
+    engine::Handle<engine::AudioListener> al;
+
     // --- Loading screen of the map's start-up ---
     // Type of the last loading-screen message (NoPower).
     int PowerID = 0;
@@ -165,7 +191,7 @@ public:
     // The loading percentage ("<n>%").
     engine::Handle<engine::Text> progreesText;
     std::string progreesValue;
-    // The result button, hidden in live-broadcast mode; the area chooser of a multi-area site.
+    // The back button, hidden in live-broadcast mode; the area chooser of a multi-area site.
     engine::Handle<engine::SceneObject> _resultBtn;
     engine::Handle<engine::SceneObject> areaSelectPanel;
     bool resultBtnShown = false;
@@ -176,16 +202,31 @@ public:
     void SetProgress(const std::string& text);
     void ShowResultBtn(bool show);
     void ShowAreaSelect(bool show);
+    // The first roster after loading: the loading screen goes.
+    void LoadOver();
+    void LiveBroadcastWait();
+
+    // --- Buttons ---
+    void OnClickNorrow();
+    void ClickBack();
+    void ClickVoice();
+    // Both call panels in front of every other panel.
+    void SetCallLast();
+    // Runs `a` (when set) after `f` seconds.
+    void DoDelay(float f, std::function<void()> a);
 
     // --- Host notices (network, media sound, background) ---
-    // The disconnection notice is up.
-    bool networkDisconnection = false;
-    // The host's media-stream sound state as it sent it.
-    std::string voiceState;
-    // The application is in the background.
-    bool isBackGround = false;
-    void SetNetworkDisconnection(bool disconnected);
+    bool voiceState = false;
+    // Times the application went to the background; never decreases.
+    int pauseNum = 0;
+    bool canCall = true;
+    float canCallTime = 3;
+    float _waitTimes = 0;
+    // The network-lost banner is up (also without its template).
+    bool NetworkBannerShown() const { return networkShown_; }
+    void SetNetworkDisconnection(bool isShow);
     void SetVoiceState(const std::string& state);
+    void SetVoiceButtonState(bool on);
     void SwitchBackGround(bool pause);
 
     // The only switch between the big map, a car's small map and a logout
@@ -195,8 +236,10 @@ public:
     ~UpdateInfomation() override;
 
 protected:
-    void Awake() override { Instance = engine::Handle<UpdateInfomation>(this); }
+    // The set-up step: the overlay panels from their templates.
+    void Awake() override;
     void Update() override;
+    void OnApplicationPause(bool pause) override;
     void OnDestroy() override;
 
 private:
@@ -210,4 +253,13 @@ private:
     std::thread studentWorker_;
     // An AlreadyAnswer since the last hang-up: the talk time runs from it.
     bool answeredSinceHangup_ = false;
+    bool networkShown_ = false;
+
+    engine::Handle<engine::SceneObject> MakePanel(const char* path, bool hidden);
+    void WireLogout();
+    void WireStripSlide();
+    void ToSmallMap(const std::string& deviceId);
+    void ToBigMap();
+    void AutoExit(const std::string& deviceId);
+    void SendPageStay(const char* source);
 };

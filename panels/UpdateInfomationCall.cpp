@@ -115,9 +115,12 @@ void UpdateInfomation::ProcessPhone(NewECallState callState, const std::string& 
         AllState::_coachUse.endCallPhone = DateTime::UtcNow();
         SetCallButtonState(1);
         // A call that never connected talked for no time.
-        DateTime begin = answeredSinceHangup_ ? AllState::_coachUse.startCallPhone : DateTime::UtcNow();
+        if (answeredSinceHangup_)
+            DateProcess::SetBuriedPoint(EBuriedPoint::Robot_TalkTime, "2", record->UserId, deviceID,
+                                        AllState::_coachUse.startCallPhone, "1");
+        else
+            DateProcess::SendBuriedPoint(EBuriedPoint::Robot_TalkTime, "2", record->UserId, deviceID, 0, "1");
         answeredSinceHangup_ = false;
-        DateProcess::SetBuriedPoint(EBuriedPoint::Robot_TalkTime, "2", record->UserId, deviceID, begin, "1");
         ProcessPhone(NewECallState::none, deviceID);
         CloseHeartbeat();
     };
@@ -260,6 +263,7 @@ void UpdateInfomation::ClickCalling() {
         return;
     }
     isCallChangeDevice = true;
+    map->SetCarmeraTarget(engine::SceneObject::Find(device)->GetTransform());
     Log::Info("切房间CallDevice=" + device);
     map->SetCarState(device);
 }

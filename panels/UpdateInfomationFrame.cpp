@@ -23,6 +23,10 @@ void UpdateInfomation::Update() {
     WebGlMger* map = WebGlMger::Instance.Get();
     const bool live = map && map->isLiveBroadcast;
 
+    if (IsLoadResOver) {
+        LoadOver();
+        IsLoadResOver = false;
+    }
     if (needShowVideoState == 2) {
         needShowVideoState = 0;
         GetVideoDate();
@@ -60,6 +64,16 @@ void UpdateInfomation::Update() {
             fwaitOutTime = 0;
         }
     }
+    if (AllState::ConnectState == 2 && PowerID != 5) {
+        NoPower(5);
+        AllState::ConnectState = 0;
+        PowerID = 0;
+        // A newer failure within the wait starts it again.
+        if (map)
+            map->DelayDispose(5.0f, [] {
+                if (WebGlMger* m = WebGlMger::Instance.Get()) m->DoInit();
+            });
+    }
     if (mGetStudentInformation && !live) {
         DoGetStudentInformation();
         mGetStudentInformation.reset();
@@ -70,8 +84,3 @@ void UpdateInfomation::Update() {
     }
 }
 
-// Stand-in view switch until the panel's own set-up switches its parts.
-void UpdateInfomation::LogInOrOutSence(const std::string& deviceId, ESenceInfo senceInfo) {
-    if (senceInfo == ESenceInfo::smallMap) AllState::_currentStudentDeviceID = deviceId;
-    if (senceInfo != ESenceInfo::autoExit) AllState::_currentMap = senceInfo;
-}

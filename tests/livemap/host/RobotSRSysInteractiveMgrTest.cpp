@@ -93,14 +93,16 @@ TEST_F(HostTest, AppInfoIsStoredAndOnlyExactFormalIsProduction) {
 
 TEST_F(HostTest, NetworkMediaResumeAndBackgroundReachThePanel) {
     Send("OnNetworkStatusListener", R"({"networkStatus":"0"})");
-    EXPECT_TRUE(panel->networkDisconnection);
+    EXPECT_TRUE(panel->NetworkBannerShown());
     Send("OnNetworkStatusListener", R"({"networkStatus":1})");
-    EXPECT_FALSE(panel->networkDisconnection);
+    EXPECT_FALSE(panel->NetworkBannerShown());
     Send("OnNetworkStatusListener", "oops");
     EXPECT_TRUE(log.Contains("OnNetworkStatusListener Str= oops"));
 
+    Send("OnMediaStreamStatus", R"({"mediaStreamStatus":"1"})");
+    EXPECT_TRUE(panel->voiceState);
     Send("OnMediaStreamStatus", R"({"mediaStreamStatus":"muted"})");
-    EXPECT_EQ(panel->voiceState, "muted");
+    EXPECT_FALSE(panel->voiceState);
     Send("OnMediaStreamStatus", "oops");
     EXPECT_TRUE(log.Contains("OnMediaStreamStatus Str= oops"));
 
@@ -112,10 +114,10 @@ TEST_F(HostTest, NetworkMediaResumeAndBackgroundReachThePanel) {
     EXPECT_EQ(panel->needShowVideoState, 2);
 
     Send("IOSSwitchBackground", "0");
-    EXPECT_TRUE(panel->isBackGround);
+    EXPECT_TRUE(map->isPasue);
     EXPECT_TRUE(log.Contains("IOSSwitchBackground 是否切换后台：==> True"));
     Send("IOSSwitchBackground", "1");
-    EXPECT_FALSE(panel->isBackGround);
+    EXPECT_FALSE(map->isPasue);
 }
 
 TEST_F(HostTest, LiveStreamListReplacesThePairsOnlyForAnObjectOfTexts) {

@@ -9,6 +9,8 @@ class BrakeButtonTest : public ServicePanelTest {
 protected:
     BrakeButtonTest() {
         sprites = engine::SceneObject::Create("AllSprite")->AddComponent<AllSprite>();
+        sprites->clickBreakState.clear();
+        sprites->_carNumberSprite.clear();
         for (const char* face : {"idle", "one", "two", "braked"}) sprites->clickBreakState.push_back(NamedSprite(face));
         for (const char* card : {"card", "unused", "cardBraked"}) sprites->_carNumberSprite.push_back(NamedSprite(card));
         engine::SceneObject* obj = engine::SceneObject::Create("shache");

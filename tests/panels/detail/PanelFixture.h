@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/app/Application.h"
+#include "engine/core/Resources.h"
 #include "engine/host/HostChannel.h"
 #include "engine/host/InProcessHostChannel.h"
 #include "engine/render/Sprite.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiComponentTypes.h"
 #include "livemap/AllSprite.h"
 #include "livemap/NativeBridgeHelper.h"
 #include "net/StudentPageInfo.h"
@@ -59,53 +61,25 @@ protected:
         return sprite;
     }
 
+    // The panel built by its own set-up from the packaged templates; the
+    // legend images get named sprites so that the shown mark can be read.
     UpdateInfomation* BuildPanel() {
+        engine::ui::RegisterComponentTypes();
+        engine::Resources::SetRoot(GS_SOURCE_DIR "/assets");
         engine::SceneObject* canvas = engine::SceneObject::Create("Canvas");
+        engine::SceneObject* loadiing = engine::SceneObject::Create("Loadiing", canvas->GetTransform());
+        TextAt(loadiing, "Power/Text");
+        TextAt(loadiing, "load/Text");
+        At(loadiing, "load/Image")->AddComponent<engine::Image>();
         UpdateInfomation* p = canvas->AddComponent<UpdateInfomation>();
-        details = engine::SceneObject::Create("details", canvas->GetTransform());
-        strip = engine::SceneObject::Create("ShowMessage", canvas->GetTransform());
-        for (const char* path : {"sudu/Text", "dangwei/Text", "zhuansu/Text", "fxp/Text", "shousha/Text", "jiaosha/Text",
-                                 "shache/Text", "rainyDay/Text"})
-            TextAt(strip, path);
-        At(strip, "deng/zuo");
-        At(strip, "deng/you");
-        for (const char* path : {"Back/kaoshiriqi", "Back/leijixunlian", "Back/moshi", "Back/chexingText"})
-            TextAt(details, path);
+        details = p->_details.Get();
+        strip = p->_showMessage.Get();
+        small = p->_minMapCallIn.Get();
+        big = p->_maxMapCallIn.Get();
         for (const char* legend : {"cha", "hege", "lianghao", "youxiu", "weikaishi"})
-            At(details, std::string("Back/pingjia/") + legend)->AddComponent<engine::Image>()->SetSprite(NamedSprite(legend));
-        for (const char* course : {"Back/imzhiJiao/zhiJiao", "Back/imquXian/quXian", "Back/imceFang/ceFang",
-                                   "Back/impoQi/poQi", "Back/imdaoChe/daoChe"}) {
-            TextAt(details, course);
-            std::string image = course;
-            At(details, image.substr(0, image.rfind('/')))->GetOrAddComponent<engine::Image>();
-        }
-        At(details, "Back/Imagett/poqitext");
-        At(details, "Back/Note/UnSign")->SetActive(false);
-        At(details, "Back/Video")->AddComponent<engine::RectTransform>();
-        At(details, "Back/NoRoom")->AddComponent<engine::RectTransform>();
-        engine::SceneObject* call = At(details, "Back/callPhone");
-        call->AddComponent<engine::Button>();
-        At(call, "open");
-        At(call, "close");
-        small = engine::SceneObject::Create("MinMapCallIn", canvas->GetTransform());
-        big = engine::SceneObject::Create("callIn", canvas->GetTransform());
-        for (engine::SceneObject* callPanel : {small, big}) {
-            TextAt(callPanel, "back/mark");
-            TextAt(callPanel, "back/name");
-            At(callPanel, "back/hangup")->AddComponent<engine::Button>();
-            At(callPanel, "back/callIn")->AddComponent<engine::Button>();
-        }
-        for (const char* path : {"back/connecting", "back/weijietong", "back/mangxianzhong"}) At(small, path);
-        TextAt(small, "back/TalkTime/Text");
-        small->SetActive(false);
-        p->_details = details;
-        p->_showMessage = strip;
-        p->_minMapCallIn = small;
-        p->_maxMapCallIn = big;
-        p->_video = engine::Handle<engine::RectTransform>(At(details, "Back/Video")->GetComponent<engine::RectTransform>());
-        p->_noRoom = engine::Handle<engine::RectTransform>(At(details, "Back/NoRoom")->GetComponent<engine::RectTransform>());
-        p->FindCarDataFields();
-        p->FindCallFields();
+            At(details, std::string("Back/pingjia/") + legend)
+                ->GetOrAddComponent<engine::Image>()
+                ->SetSprite(NamedSprite(legend));
         return p;
     }
 

@@ -115,11 +115,12 @@ TEST_F(QueriesTest, StudentInformationIsAFormPostAndItsReplyIsShown) {
 
 TEST_F(QueriesTest, AReplyForAnEarlierSelectionIsDropped) {
     engine::LogCapture log;
+    const std::string carType = Detail("Back/chexingText");
     panel->SetForecastPass(std::string("DEV001"));
     Select("DEV002");
     ASSERT_TRUE(StepUntil([&] { return log.Contains("换学员了1"); }, 0.0f));
     Settle();
-    EXPECT_EQ(Detail("Back/chexingText"), "");
+    EXPECT_EQ(Detail("Back/chexingText"), carType);
     panel->StopPingJia();
 }
 

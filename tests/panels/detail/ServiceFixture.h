@@ -14,6 +14,8 @@ protected:
         service = devicesim::ServiceScenario::Load(GS_SOURCE_DIR "/devicesim/scenarios/one-area.json");
         sim = std::make_unique<devicesim::Server>(service);
         panelService.Install(*sim);
+        // The roster's counts: DEV003 stands by, two cars train.
+        panelService.SetCount(1, 2);
         map->coachId = "coach-7";
         AllState::_schoolId = "school-0001";
         AllState::_coachName = "李教练";

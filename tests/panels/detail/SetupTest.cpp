@@ -1,0 +1,212 @@
+// The panel's set-up from the packaged templates, its loading screen and
+// its buttons.
+#include "engine/tween/Tweens.h"
+#include "panels/ClickBtnNew.h"
+#include "tests/panels/detail/PanelFixture.h"
+
+namespace {
+
+class SetupTest : public PanelTest {
+protected:
+    static bool Shown(const engine::Handle<engine::SceneObject>& h) { return h.Get() && h->ActiveSelf(); }
+    static void Click(engine::SceneObject* o) {
+        ASSERT_NE(o, nullptr);
+        auto* button = o->GetComponent<engine::Button>();
+        ASSERT_NE(button, nullptr) << o->Name();
+        button->onClick.Invoke();
+    }
+};
+
+// Every handle the set-up fills, by what it must point at.
+TEST_F(SetupTest, FindsEveryChildOfThePackagedTemplates) {
+    struct Field {
+        const char* what;
+        bool found;
+    };
+    UpdateInfomation& p = *panel;
+    const Field fields[] = {
+        {"details", p._details.Get() != nullptr}, {"ShowMessage", p._showMessage.Get() != nullptr}, {"narrow", p._norrow.Get() != nullptr},
+        {"overview button", p._removeCameraPoint.Get() != nullptr}, {"WrongDate", p.objLianXi.Get() != nullptr},
+        {"WrongDate_MinMap", p._wrongDate_Min.Get() != nullptr}, {"LiveSpeedPanel", p.liveSpeedPanel.Get() != nullptr},
+        {"NetworkDisconnection", p.networkDisconnection.Get() != nullptr}, {"Back", p._resultBtn.Get() != nullptr},
+        {"Logout", p._logout.Get() != nullptr}, {"callIn", p._maxMapCallIn.Get() != nullptr}, {"MinMapCallIn", p._minMapCallIn.Get() != nullptr},
+        {"AreaSelectPanel", p.areaSelectPanel.Get() != nullptr}, {"LiveToRatePanel", p.liveToRatePanel.Get() != nullptr},
+        {"Loadiing", p.loading.Get() != nullptr}, {"Power", p._power.Get() != nullptr}, {"Power text", p._powerText.Get() != nullptr},
+        {"load", p._load.Get() != nullptr}, {"load/Text", p.progreesText.Get() != nullptr}, {"load/Image", p.progreesImage.Get() != nullptr},
+        {"breakTure", p._breakList.size() == 2 && p._breakList[0].Get() != nullptr},
+        {"breakFales", p._breakList.size() == 2 && p._breakList[1].Get() != nullptr},
+        {"soundOff", p._voice.Get() != nullptr}, {"callPhone", p._call.Get() != nullptr}, {"UnSign", p._unSign.Get() != nullptr},
+        {"kaoshiriqi", p._KaoShiRiQi.Get() != nullptr}, {"leijixunlian", p._LeiJiXunLian.Get() != nullptr},
+        {"moshi", p._XunLianLeiXing.Get() != nullptr}, {"chexingText", p._cheXing.Get() != nullptr},
+        {"brake button", p.mClickBtnNew.Get() != nullptr}, {"btnshang", p.btnshang.Get() != nullptr}, {"btnxia", p.btnxia.Get() != nullptr},
+        {"Video", p._video.Get() != nullptr}, {"NoRoom", p._noRoom.Get() != nullptr},
+        {"sudu", p.chesu.Get() != nullptr}, {"dangwei", p.dangwei.Get() != nullptr}, {"zhuansu", p.zhuansu.Get() != nullptr}, {"fxp", p.fxp.Get() != nullptr},
+        {"shousha", p.shousha.Get() != nullptr}, {"jiaosha", p.jiaosha.Get() != nullptr}, {"shache", p.shache.Get() != nullptr},
+        {"zuo", p.zuodeng.Get() != nullptr}, {"you", p.youdeng.Get() != nullptr}, {"rainyDay", p.rainyDayText.Get() != nullptr},
+        {"imzhiJiao", p.imzhijiao.Get() != nullptr && p.zhijiao.Get() != nullptr}, {"imquXian", p.imquxian.Get() != nullptr && p.quxian.Get() != nullptr},
+        {"imceFang", p.imcefang.Get() != nullptr && p.cefang.Get() != nullptr}, {"impoQi", p.impoqi.Get() != nullptr && p.poqi.Get() != nullptr},
+        {"imdaoChe", p.imdaoche.Get() != nullptr && p.daoche.Get() != nullptr},
+        {"mark", p._mark.Get() != nullptr}, {"name", p._studentName.Get() != nullptr}, {"hangup", p._minBtnHangUp.Get() != nullptr},
+        {"callIn button", p._minBtnCallIn.Get() != nullptr}, {"connecting", p._minMapConnecting.Get() != nullptr},
+        {"TalkTime", p._minMapTalkTime.Get() != nullptr && p._minMapTalkTimeText.Get() != nullptr}, {"weijietong", p._weiJieTong.Get() != nullptr},
+        {"mangxianzhong", p._mangXian.Get() != nullptr}, {"big mark", p._callInCarNum.Get() != nullptr},
+        {"big name", p._callInStudentNanme.Get() != nullptr}, {"big answer", p._answer.Get() != nullptr}, {"big hangup", p._hangUp.Get() != nullptr},
+    };
+    for (const Field& f : fields) EXPECT_TRUE(f.found) << f.what;
+    ASSERT_EQ(p.impingjia.size(), 5u);
+    for (const auto& legend : p.impingjia) EXPECT_NE(legend.Get(), nullptr);
+    for (const char* path : {"lianxijilu", "chePaiToggle"}) EXPECT_NE(At(p.objLianXi.Get(), path), nullptr);
+    EXPECT_NE(p.objLianXi->GetTransform()->Find("lianxijilu"), nullptr);
+    EXPECT_NE(p._wrongDate_Min->GetTransform()->Find("cuowujilu"), nullptr);
+    EXPECT_NE(p.liveSpeedPanel->GetTransform()->Find("Image/Speed"), nullptr);
+    EXPECT_NE(p._logout->GetTransform()->Find("Back/No"), nullptr);
+    EXPECT_NE(p._logout->GetTransform()->Find("Back/Yes"), nullptr);
+    for (const char* item : {"zj/Image/Text", "qx/Image/Text", "cf/Image/Text", "pq/Image/Text", "dc/Image/Text"})
+        EXPECT_NE(p.liveToRatePanel->GetTransform()->Find(item), nullptr) << item;
+}
+
+TEST_F(SetupTest, StartsOnTheBigMapWithTheDetailReset) {
+    EXPECT_EQ(UpdateInfomation::Instance.Get(), panel);
+    EXPECT_TRUE(panel->canBack);
+    EXPECT_FALSE(Shown(panel->objLianXi));
+    EXPECT_FALSE(Shown(panel->_wrongDate_Min));
+    EXPECT_FALSE(Shown(panel->_resultBtn));
+    EXPECT_FALSE(Shown(panel->areaSelectPanel));
+    EXPECT_FALSE(Shown(panel->liveToRatePanel));
+    EXPECT_FALSE(Shown(panel->_minMapCallIn));
+    EXPECT_TRUE(Shown(panel->btnshang));
+    EXPECT_FALSE(Shown(panel->btnxia));
+    EXPECT_EQ(Detail("Back/kaoshiriqi"), "-");
+    EXPECT_EQ(Detail("Back/imzhiJiao/zhiJiao"), "未开始");
+    EXPECT_EQ(Strip("sudu/Text"), "0km/h");
+    // The logout dialog and the back button lie in front of the other panels.
+    engine::Transform* canvas = panel->_resultBtn->GetTransform()->Parent();
+    EXPECT_EQ(panel->_resultBtn->GetTransform()->SiblingIndex(), canvas->ChildCount() - 2);
+    EXPECT_EQ(panel->_logout->GetTransform()->SiblingIndex(), canvas->ChildCount() - 3);
+}
+
+TEST_F(SetupTest, LoadingScreenMessagesAndItsEnd) {
+    struct Case {
+        int type;
+        const char* text;
+    };
+    for (const Case& c : {Case{3, "资源加载中..."}, Case{5, "系统异常，请稍后重试"}, Case{2, "资源加载中..."}}) {
+        panel->NoPower(c.type);
+        EXPECT_EQ(panel->_powerText->text, c.text);
+        EXPECT_EQ(panel->PowerID, c.type);
+    }
+    panel->NoPower(1);
+    EXPECT_EQ(panel->_powerText->text, "<color=#FF0000>检测到您还没有开通智能教练权限，请联系工作人员开通。</color>");
+    panel->SetProgress("42%");
+    EXPECT_EQ(panel->progreesText->text, "42%");
+
+    ASSERT_TRUE(Shown(panel->loading));
+    panel->IsLoadResOver = true;
+    loop.Step(0.02f);
+    EXPECT_FALSE(panel->IsLoadResOver);
+    EXPECT_FALSE(Shown(panel->loading));
+    EXPECT_TRUE(Shown(panel->_norrow));
+    EXPECT_TRUE(Shown(panel->objLianXi));
+}
+
+TEST_F(SetupTest, LiveBroadcastKeepsTheLoadingScreenFourSeconds) {
+    map->isLiveBroadcast = true;
+    panel->IsLoadResOver = true;
+    loop.Step(0.02f);
+    loop.StepFor(3.9, 0.1);
+    EXPECT_TRUE(Shown(panel->loading));
+    loop.StepFor(0.3, 0.1);
+    EXPECT_FALSE(Shown(panel->loading));
+}
+
+TEST_F(SetupTest, ServiceFailureShowsTheNoticeOnceAndTriesAgain) {
+    AllState::ConnectState = 2;
+    loop.Step(0.02f);
+    EXPECT_EQ(panel->_powerText->text, "系统异常，请稍后重试");
+    EXPECT_EQ(panel->PowerID, 0);
+    EXPECT_EQ(AllState::ConnectState, 0);
+    EXPECT_TRUE(map->delayRoutine.IsRunning());
+    // A second failure is handled again: the wait restarts.
+    AllState::ConnectState = 2;
+    loop.Step(0.02f);
+    EXPECT_EQ(AllState::ConnectState, 0);
+    EXPECT_TRUE(map->delayRoutine.IsRunning());
+}
+
+TEST_F(SetupTest, VoiceButtonTellsTheHostAndFollowsTheHostState) {
+    engine::SceneObject* voice = panel->_voice.Get();
+    panel->ClickVoice();
+    EXPECT_TRUE(panel->voiceState);
+    EXPECT_TRUE(Active(voice, "open"));
+    EXPECT_FALSE(Active(voice, "close"));
+    panel->ClickVoice();
+    EXPECT_EQ(HostArgs("SwitchAudio"), (std::vector<std::string>{"true", "false"}));
+
+    panel->SetVoiceState("1");
+    EXPECT_TRUE(panel->voiceState);
+    EXPECT_TRUE(voice->GetComponent<engine::Button>()->interactable());
+    panel->SetVoiceState("0");
+    EXPECT_FALSE(panel->voiceState);
+    EXPECT_FALSE(voice->GetComponent<engine::Button>()->interactable());
+    EXPECT_TRUE(Active(voice, "close"));
+}
+
+TEST_F(SetupTest, NetworkBannerVariantFollowsTheView) {
+    struct Case {
+        ESenceInfo view;
+        bool live;
+        bool big;
+    };
+    for (const Case& c : {Case{ESenceInfo::bigMap, false, true}, Case{ESenceInfo::smallMap, false, false},
+                          Case{ESenceInfo::smallMap, true, true}}) {
+        AllState::_currentMap = c.view;
+        map->isLiveBroadcast = c.live;
+        panel->_minMapCallIn->SetActive(true);
+        panel->SetNetworkDisconnection(true);
+        EXPECT_TRUE(panel->NetworkBannerShown());
+        EXPECT_TRUE(Shown(panel->networkDisconnection));
+        EXPECT_EQ(Active(panel->networkDisconnection.Get(), "Imagebig"), c.big);
+        EXPECT_EQ(Active(panel->networkDisconnection.Get(), "Imagesmall"), !c.big);
+        EXPECT_FALSE(Shown(panel->_minMapCallIn));
+        EXPECT_EQ(panel->mCallPhoneState, 1);
+        panel->SetNetworkDisconnection(false);
+        EXPECT_FALSE(Shown(panel->networkDisconnection));
+    }
+}
+
+TEST_F(SetupTest, StripSlidesUpAndDownByItsButtons) {
+    engine::Transform* t = strip->GetTransform();
+    const float y0 = t->LocalPosition().y;
+    Click(panel->btnshang.Get());
+    loop.StepFor(0.2, 0.02);
+    EXPECT_NEAR(t->LocalPosition().y, y0 + 93.0f, 0.01f);
+    EXPECT_FALSE(Active(strip, "btnshang"));
+    EXPECT_TRUE(Active(strip, "btnxia"));
+    Click(panel->btnxia.Get());
+    loop.StepFor(0.2, 0.02);
+    EXPECT_NEAR(t->LocalPosition().y, y0, 0.01f);
+    EXPECT_TRUE(Active(strip, "btnshang"));
+    EXPECT_FALSE(Active(strip, "btnxia"));
+}
+
+TEST_F(SetupTest, BackOnTheBigMapAsksToLogOutAndYesLogsOutThenExits) {
+    panel->ClickBack();
+    ASSERT_TRUE(Shown(panel->_logout));
+    Click(panel->_logout->GetTransform()->Find("Back/No")->Owner());
+    EXPECT_FALSE(Shown(panel->_logout));
+
+    panel->canBack = false;
+    panel->ClickBack();
+    EXPECT_FALSE(Shown(panel->_logout));
+    panel->canBack = true;
+    panel->ClickBack();
+    engine::SceneObject* yes = panel->_logout->GetTransform()->Find("Back/Yes")->Owner();
+    Click(yes);
+    EXPECT_FALSE(yes->GetComponent<engine::Button>()->interactable());
+    loop.StepFor(0.9, 0.1);
+    EXPECT_TRUE(HostArgs("ConfirmExitFenrowCoach").empty());
+    loop.StepFor(0.2, 0.1);
+    EXPECT_EQ(HostArgs("ConfirmExitFenrowCoach").size(), 1u);
+}
+
+}  // namespace
