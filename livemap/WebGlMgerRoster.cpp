@@ -149,13 +149,15 @@ void WebGlMger::JoinCar(const std::string& id, const std::string& plate, const s
         return;
     }
     const std::string shown = isLiveBroadcast ? MaskName(name) : name;
-    if (auto it = cars.find(id); it != cars.end()) {
+    auto it = cars.find(id);
+    // An entry whose car was destroyed elsewhere would keep the device off the map for good.
+    if (it != cars.end() && !it->second.Get()) {
+        cars.erase(it);
+        it = cars.end();
+    }
+    if (it != cars.end()) {
         CarController* car = it->second.Get();
-        if (const StudentPageInfo* record = AllState::StudentPage.Find(id)) {
-            if (!car) return;
-            SetCardSprite(*car, *record);
-        }
-        if (!car) return;
+        if (const StudentPageInfo* record = AllState::StudentPage.Find(id)) SetCardSprite(*car, *record);
         engine::Transform* canvas = car->canvas.Get();
         engine::Transform* text = canvas ? canvas->Find("ImageMoby/TextName") : nullptr;
         if (!text) return;

@@ -9,6 +9,7 @@
 
 #include "engine/app/Log.h"
 #include "engine/core/Loop.h"
+#include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
@@ -215,6 +216,15 @@ TEST_F(RosterTest, AKnownCarGetsItsNameAgainButKeepsItsPlate) {
     map->isLiveBroadcast = true;
     map->UpdateCarPointData();
     EXPECT_EQ(TextAt(car, "ImageMoby/TextName"), "W**");
+}
+
+TEST_F(RosterTest, ACarDestroyedElsewhereIsMadeAgain) {
+    Add("D1", "A1", "Li");
+    map->UpdateCarPointData();
+    engine::Object::DestroyImmediate(Car("D1")->Owner());
+    map->UpdateCarPointData();
+    ASSERT_NE(Car("D1"), nullptr);
+    EXPECT_EQ(TextAt(Car("D1"), "ImageMoby/Text"), "A1");
 }
 
 TEST_F(RosterTest, DeparturesRemoveRecordsAndCarsOnlyForRosterDevices) {
