@@ -276,7 +276,9 @@ void RobotGenerateMap::GenerateMap(const std::string& mapName, engine::Transform
     }
     if (auto* filter = planeObj->GetOrAddComponent<engine::MeshFilter>(); !filter->sharedMesh())
         filter->SetSharedMesh(engine::PrimitiveMesh(engine::PrimitiveType::Plane));
-    planeObj->GetOrAddComponent<engine::MeshRenderer>();
+    // The packaged ground template names no material: the ground's own.
+    if (auto* r = planeObj->GetOrAddComponent<engine::MeshRenderer>(); !r->sharedMaterial())
+        r->SetSharedMaterial(MapMaterial("Map/ground"));
     planeObj->SetLayer(kMapLayer);
     plane = planeObj;
     common = SceneObject::Create("common", root->GetTransform());
