@@ -18,6 +18,21 @@ void AreaSelectPanel::Fields(engine::FieldIo& io) {
 
 void AreaSelectPanel::Awake() {
     RegisterMethod("WaitCloseSelectBtns", [this] { WaitCloseSelectBtns(); });
+    // Parts the template left unset are found by their names.
+    engine::Transform* root = GetTransform();
+    if (!toggle.Get())
+        if (engine::Transform* t = root->Find("toggle")) toggle = t->Owner()->GetComponent<engine::Toggle>();
+    if (!but.Get())
+        if (engine::Transform* t = root->Find("but")) but = t->Owner();
+    if (!Content.Get()) {
+        engine::Transform* t = root->Find("SelectBtns/Content");
+        Content = t ? t : root->Find("Content");
+    }
+    if (!SelectBtns.Get()) {
+        engine::Transform* t = root->Find("SelectBtns");
+        if (!t && Content.Get()) t = Content.Get();
+        if (t) SelectBtns = t->Owner();
+    }
 }
 
 void AreaSelectPanel::Start() {

@@ -31,14 +31,26 @@ void LiveToRatePanel::Fields(engine::FieldIo& io) {
     io("layoutGroup", layoutGroup);
 }
 
+void LiveToRatePanel::Awake() {
+    // Parts the template left unset are found by their names.
+    engine::Transform* root = GetTransform();
+    for (auto [field, name] : {std::pair{&zj, "zj"}, {&qx, "qx"}, {&cf, "cf"}, {&pq, "pq"}, {&dc, "dc"}})
+        if (!field->Get())
+            if (engine::Transform* t = root->Find(name)) *field = t->Owner();
+    if (!layoutGroup.Get()) layoutGroup = GetComponent<engine::HorizontalLayoutGroup>();
+}
+
 std::shared_ptr<engine::Sprite> LiveToRatePanel::GetPingjiaSprite(const std::string& status) const {
     std::size_t index = 4;
     if (status == "1") index = 0;
     else if (status == "2") index = 1;
     else if (status == "3") index = 2;
     else if (status == "4") index = 3;
-    if (index >= impingjia.size()) return nullptr;
-    engine::Image* image = impingjia[index].Get();
+    const std::vector<engine::Handle<engine::Image>>* legend = &impingjia;
+    if (legend->empty())
+        if (UpdateInfomation* info = UpdateInfomation::Instance.Get()) legend = &info->impingjia;
+    if (index >= legend->size()) return nullptr;
+    engine::Image* image = (*legend)[index].Get();
     return image ? image->sprite() : nullptr;
 }
 

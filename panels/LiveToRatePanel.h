@@ -21,7 +21,8 @@ public:
     // Right-angle turn, curve, side parking, hill start, reverse parking; each
     // with a child "Image" (status) holding a child "Text" (evaluation).
     engine::Handle<engine::SceneObject> zj, qx, cf, pq, dc;
-    // Status sprites for "1", "2", "3", "4" and any other status.
+    // Status sprites for "1", "2", "3", "4" and any other status; unset, the
+    // detail panel's legend (the same statuses).
     std::vector<engine::Handle<engine::Image>> impingjia;
     engine::Handle<engine::HorizontalLayoutGroup> layoutGroup;
 
@@ -31,4 +32,7 @@ public:
     std::shared_ptr<engine::Sprite> GetPingjiaSprite(const std::string& status) const;
 
     void Fields(engine::FieldIo& io) override;
+
+protected:
+    void Awake() override;
 };

@@ -67,20 +67,6 @@ std::string Md5Hex(const std::string& text) {
     return ResFixManager::FormatMD5(digest);
 }
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "open";
-        return {};
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        if (error) *error = "read";
-        return {};
-    }
-    return bytes;
-}
-
 }  // namespace
 
 void SetMessageToText::VoiceStart() {
@@ -270,13 +256,17 @@ engine::Routine SetMessageToText::DownloadVoice(std::string text, std::string de
 }
 
 engine::Routine SetMessageToText::LoadVoice(std::string text, std::string deviceId, std::string path) {
-    co_await engine::NextFrame();
+    engine::HttpRequest request = engine::HttpRequest::Get("file://" + path);
+    request.localFiles = true;
+    auto file = panels::Send(std::move(request));
+    co_await file->op;
     std::string why;
-    std::vector<std::uint8_t> bytes = ReadFileBytes(path, &why);
-    if (!why.empty()) {
-        engine::Log::Error("加载声音资源" + path + "失败 " + why);
+    if (!file->result.ok) {
+        engine::Log::Error("加载声音资源" + path + "失败 " + file->result.error);
         co_return;
     }
+    const std::string& body = file->result.body;
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
     engine::Log::Error("读取声音文件成功");
     std::vector<std::uint8_t> wave = VoiceToWave(bytes, &why);
     engine::AudioClipPtr clip;

@@ -8,6 +8,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -396,6 +400,44 @@ void Finish(Transfer& t, CURLcode code) {
     res.ok = res.failure == HttpFailure::None;
 }
 
+// A request for a local file: its path, when the request allows local files
+// and the URL is "file://" + path or has no scheme at all.
+std::optional<std::string> LocalPath(const HttpRequest& r) {
+    if (!r.localFiles || r.url.empty()) return std::nullopt;
+    constexpr std::string_view kFile = "file://";
+    if (r.url.size() >= kFile.size()) {
+        bool file = true;
+        for (std::size_t i = 0; i < kFile.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(r.url[i])) != kFile[i]) file = false;
+        if (file) return r.url.substr(kFile.size());
+    }
+    if (r.url.find("://") != std::string::npos) return std::nullopt;
+    return r.url;
+}
+
+// Reads the file into the result; a read counts as a 200 reply.
+void ReadLocalFile(const std::string& path, HttpResult& res) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        res.failure = HttpFailure::Other;
+        res.error = "file: not a readable file: " + path;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        res.failure = HttpFailure::Other;
+        res.error = "file: read " + path;
+        return;
+    }
+    res.ok = true;
+    res.responded = true;
+    res.status = 200;
+    res.contentLength = static_cast<std::int64_t>(body.size());
+    res.body = std::move(body);
+    res.effectiveUrl = "file://" + path;
+}
+
 void Deliver(std::unique_ptr<Transfer> t, std::shared_ptr<std::atomic<bool>> alive) {
     if (t->Aborted()) return;
     auto result = std::make_shared<HttpResult>(std::move(t->result));
@@ -520,6 +562,11 @@ HttpRequestHandle HttpClient::Send(HttpRequest request, Completion completion) {
     t->request = std::move(request);
     t->completion = std::move(completion);
     t->call = call;
+    if (auto path = LocalPath(t->request)) {
+        ReadLocalFile(*path, t->result);
+        Deliver(std::move(t), core_->alive);
+        return HttpRequestHandle(call);
+    }
     if (!Configure(*t, options_)) {
         Deliver(std::move(t), core_->alive);
         return HttpRequestHandle(call);
@@ -549,6 +596,10 @@ HttpResult HttpClient::PerformBlocking(const HttpRequest& request, const HttpCli
     Transfer t;
     t.request = request;
     t.blocking = true;
+    if (auto path = LocalPath(request)) {
+        ReadLocalFile(*path, t.result);
+        return t.result;
+    }
     if (!Configure(t, options)) return t.result;
     CURLcode code = curl_easy_perform(t.easy);
     Finish(t, code);

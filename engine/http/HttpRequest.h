@@ -57,6 +57,10 @@ struct HttpRequest {
     long lowSpeedBytesPerSecond = 0;
     long lowSpeedSeconds = 0;
     bool followRedirects = true;         // only ever to http/https
+    // Read a "file://" URL or a path without a scheme from the local disk
+    // (a GET, body in memory). Off: only http and https, as for every
+    // address that comes from elsewhere.
+    bool localFiles = false;
     std::optional<HttpDownload> download;
     // "host:port:address" entries (CURLOPT_RESOLVE): the URL text stays as it is.
     std::vector<std::string> resolve;
