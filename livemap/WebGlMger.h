@@ -3,7 +3,8 @@
 // Instance. Runs the start-up chain from the host's start message to the
 // first roster sync (whitelist, school data, coach data, site configuration,
 // privilege, content, areas, first area, car template, socket, voices,
-// fly-in, one retry) and switches the map between areas. Main thread only.
+// fly-in, one retry), switches the map between areas and keeps the cars in
+// step with the roster of on-line devices. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <map>

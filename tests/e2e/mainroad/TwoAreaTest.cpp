@@ -84,6 +84,17 @@ TEST_F(TwoArea, TheFollowedDeviceIsSelectedAndTakesTheMapToItsArea) {
     SendSample(Sample("DEV102", {5, 0, 5}).Gps(kLat2, kLon2));
     ASSERT_TRUE(StepUntil([&] { return Shown("DEV102"); }));
     EXPECT_EQ(map_->currentArea, map_->areaData[1]);
+
+    // On the small map a roster change leaves the selection and the camera alone.
+    engine::Transform* elsewhere = area2->GetTransform();
+    camera_->targetObject = elsewhere;
+    engine::LogCapture log;
+    SendRoster(config_["roster"]);
+    ASSERT_TRUE(StepUntil([&] { return log.Contains("学员上线更新_isLoging="); }));
+    StepGame(0.7);
+    EXPECT_EQ(camera_->targetObject.Get(), elsewhere);
+    EXPECT_EQ(AllState::_currentStudentDeviceID, "DEV102");
+    EXPECT_FALSE(log.Contains("点击了车辆id="));
 }
 
 TEST_F(TwoArea, AFollowedDeviceOffTheRosterIsNotFound) {
