@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <random>
 
@@ -67,16 +68,48 @@ Member FromDom(const simdjson::dom::object& obj, std::string_view key) {
     return m;
 }
 
+// A decimal number text in JSON form as the nearest double. Short ones
+// (up to 15 digits, up to 22 after the point, no exponent) are exact by one
+// division of two exactly held values; others go to from_chars.
+bool Decimal(const char* p, const char* e, double& out) {
+    static constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* q = p;
+    const bool negative = q != e && *q == '-';
+    if (negative) ++q;
+    std::uint64_t m = 0;
+    int digits = 0, after = -1;
+    for (; q != e; ++q) {
+        if (*q == '.') {
+            after = 0;
+            continue;
+        }
+        if (*q < '0' || *q > '9') break;   // an exponent
+        m = m * 10 + std::uint64_t(*q - '0');
+        if (m != 0) ++digits;
+        if (after >= 0) ++after;
+    }
+    if (q == e && digits <= 15 && after <= 22) {
+        const double v = double(m) / kTen[after < 0 ? 0 : after];
+        out = negative ? -v : v;
+        return true;
+    }
+    auto [end, ec] = std::from_chars(p, e, out);
+    return ec == std::errc() && end == e;
+}
+
 // The sample texts are small flat objects; reading them without a document
 // is several times faster. Only text that is plainly valid is read here:
 // members whose values are numbers, texts without escapes, true, false or
 // null, all ASCII. Anything else (nesting, escapes, other bytes, integers
-// too long to be sure of, many members, malformed text) goes to the full
-// parser, so both give the same answer for every text.
+// too long to be sure of, numbers a double cannot hold, many members,
+// malformed text) goes to the full parser, so both give the same answer for
+// every text.
 class FlatObject {
 public:
     // False: leave this text to the full parser.
     bool Parse(std::string_view json) {
+        if (json.size() > 0xffff) return false;
         p_ = json.data();
         e_ = p_ + json.size();
         n_ = 0;
@@ -89,14 +122,13 @@ public:
         } else {
             for (;;) {
                 if (n_ == kMax || p_ == e_ || *p_ != '"') return false;
-                std::string_view key;
-                if (!Text(key)) return false;
+                Entry& entry = entries_[n_];
+                if (!Text(entry.key, entry.keyLen)) return false;
                 Ws();
                 if (p_ == e_ || *p_ != ':') return false;
                 ++p_;
                 Ws();
-                keys_[n_] = key;
-                if (!Value(values_[n_])) return false;
+                if (!Value(entry)) return false;
                 ++n_;
                 Ws();
                 if (p_ == e_) return false;
@@ -116,13 +148,34 @@ public:
 
     // The first member under `key`, as the full parser gives it.
     Member Find(std::string_view key) const {
-        for (int k = 0; k < n_; ++k)
-            if (keys_[k] == key) return values_[k];
-        return {};
+        Member m;
+        for (int k = 0; k < n_; ++k) {
+            const Entry& entry = entries_[k];
+            if (entry.keyLen != key.size() || std::memcmp(entry.key, key.data(), key.size()) != 0) continue;
+            m.kind = entry.kind;
+            const char* t = entry.text;
+            const char* end = t + entry.textLen;
+            switch (entry.kind) {
+                case Member::Kind::String: m.s = std::string_view(t, entry.textLen); break;
+                case Member::Kind::Int64: std::from_chars(t, end, m.i); break;   // checked while scanning
+                case Member::Kind::Double: Decimal(t, end, m.d); break;
+                default: break;
+            }
+            return m;
+        }
+        return m;
     }
 
 private:
     static constexpr int kMax = 16;
+    // Left uninitialised: filled as members are scanned.
+    struct Entry {
+        const char* key;
+        const char* text;
+        std::uint16_t keyLen;
+        std::uint16_t textLen;
+        Member::Kind kind;
+    };
 
     void Ws() {
         while (p_ != e_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
@@ -130,12 +183,13 @@ private:
     static bool Digit(char c) { return c >= '0' && c <= '9'; }
 
     // At a quote: a text of printable ASCII without escapes.
-    bool Text(std::string_view& out) {
+    bool Text(const char*& out, std::uint16_t& len) {
         const char* start = ++p_;
         while (p_ != e_) {
             const unsigned char c = static_cast<unsigned char>(*p_);
             if (c == '"') {
-                out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+                out = start;
+                len = static_cast<std::uint16_t>(p_ - start);
                 ++p_;
                 return true;
             }
@@ -146,32 +200,35 @@ private:
     }
 
     bool Literal(std::string_view word) {
-        if (static_cast<std::size_t>(e_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        if (static_cast<std::size_t>(e_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
+            return false;
         p_ += word.size();
         return true;
     }
 
-    bool Value(Member& m) {
+    bool Value(Entry& entry) {
         if (p_ == e_) return false;
         const char c = *p_;
+        entry.text = p_;
+        entry.textLen = 0;
         if (c == '"') {
-            m.kind = Member::Kind::String;
-            return Text(m.s);
+            entry.kind = Member::Kind::String;
+            return Text(entry.text, entry.textLen);
         }
         if (c == 'n') {
-            m.kind = Member::Kind::Null;
+            entry.kind = Member::Kind::Null;
             return Literal("null");
         }
         if (c == 't' || c == 'f') {
-            m.kind = Member::Kind::Other;
+            entry.kind = Member::Kind::Other;
             return Literal(c == 't' ? "true" : "false");
         }
-        if (c == '-' || Digit(c)) return Number(m);
+        if (c == '-' || Digit(c)) return Number(entry);
         return false;
     }
 
     // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-    bool Number(Member& m) {
+    bool Number(Entry& entry) {
         const char* start = p_;
         if (*p_ == '-') ++p_;
         if (p_ == e_ || !Digit(*p_)) return false;
@@ -181,7 +238,7 @@ private:
             while (p_ != e_ && Digit(*p_)) ++p_;
         }
         const std::size_t intDigits = static_cast<std::size_t>(p_ - start) - (*start == '-' ? 1 : 0);
-        bool integer = true;
+        bool integer = true, exponent = false;
         if (p_ != e_ && *p_ == '.') {
             integer = false;
             ++p_;
@@ -190,27 +247,39 @@ private:
         }
         if (p_ != e_ && (*p_ == 'e' || *p_ == 'E')) {
             integer = false;
+            exponent = true;
             ++p_;
             if (p_ != e_ && (*p_ == '+' || *p_ == '-')) ++p_;
             if (p_ == e_ || !Digit(*p_)) return false;
             while (p_ != e_ && Digit(*p_)) ++p_;
         }
+        entry.textLen = static_cast<std::uint16_t>(p_ - start);
         if (integer) {
             // Negative zero and integers near the 64-bit limits: the full parser decides.
             if (intDigits > 18 || (*start == '-' && start[1] == '0')) return false;
-            m.kind = Member::Kind::Int64;
-            return std::from_chars(start, p_, m.i).ec == std::errc();
+            entry.kind = Member::Kind::Int64;
+            return true;
         }
-        m.kind = Member::Kind::Double;
-        auto [end, ec] = std::from_chars(start, p_, m.d);
-        return ec == std::errc() && end == p_ && std::isfinite(m.d);
+        entry.kind = Member::Kind::Double;
+        // Without an exponent a number this short is well inside a double's
+        // range; with one it is converted now, so one out of range is left
+        // to the full parser whether or not it is read.
+        if (!exponent) return entry.textLen < 300;
+        double d = 0;
+        return Decimal(start, p_, d) && std::isfinite(d) && (d != 0 || Zero(start, p_));
+    }
+
+    // A number text whose digits are all zero.
+    static bool Zero(const char* p, const char* e) {
+        for (; p != e && *p != 'e' && *p != 'E'; ++p)
+            if (*p >= '1' && *p <= '9') return false;
+        return true;
     }
 
     const char* p_ = nullptr;
     const char* e_ = nullptr;
     int n_ = 0;
-    std::array<std::string_view, kMax> keys_;
-    std::array<Member, kMax> values_;
+    Entry entries_[kMax];
 };
 
 // Runs `read` on the object in `json` (false when it is not one).

@@ -56,6 +56,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, PosForms, testing::Values(
              {1.2345679e17f, -1.2345679e17f, 0}},
     FormCase{R"({"x":12345678901234567890,"y":-9223372036854775808,"z":0})", true,
              {1.2345679e19f, -9.223372e18f, 0}},                               // beyond 63 bits
+    FormCase{R"({"x":0.1234567890123456789,"y":1.00000000000000000000001,"z":-123456789012345.6})", true,
+             {0.12345679f, 1, -1.2345679e14f}},                                // long mantissas
+    FormCase{R"({"x":0.000000000000000000000000125,"y":0e7,"z":1e-310})", true, {1.25e-25f, 0, 0}},
+    FormCase{R"({"x":1,"y":2,"z":3,"big":1.5e300,"tiny":-2.5e-300})", true, {1, 2, 3}},
     FormCase{ManyMembers(30), true, {7, 8, 9}},
     FormCase{R"({})", true, {0, 0, 0}},
     // Malformed numbers.
@@ -67,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, PosForms, testing::Values(
     FormCase{R"({"x":+1,"y":0,"z":0})", false, {}},
     FormCase{R"({"x":0x10,"y":0,"z":0})", false, {}},
     FormCase{R"({"x":1e400,"y":0,"z":0})", false, {}},
+    FormCase{R"({"x":1,"y":2,"z":3,"unread":-1e999})", false, {}},   // out of range even when not read
     // Malformed objects.
     FormCase{R"({"x":1,"y":2,"z":3,})", false, {}},
     FormCase{R"({"x":1 "y":2,"z":3})", false, {}},
