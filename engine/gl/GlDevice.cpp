@@ -346,6 +346,11 @@ void GlDevice::ReadBack(const RenderTexture& texture) {
 void GlDevice::DrawTriangles(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
                              const DrawParams& p) {
     if (!ok_ || vertices.empty() || indices.size() < 3) return;
+    if (!submit_) {
+        ++stats_.drawCalls;
+        stats_.triangles += static_cast<int>(indices.size() / 3);
+        return;
+    }
     glUseProgram(lit_.program);
     glBindVertexArray(vao_);
     const Matrix4x4 mvp = p.viewProjection * p.model;

@@ -116,6 +116,8 @@ public:
 
     void DrawTriangles(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
                        const DrawParams& params);
+    // Off: draws are counted but not sent to GL (to time the scene walk alone).
+    void SetSubmitDraws(bool submit) { submit_ = submit; }
 
     // Drops uploads not used for a while (textures that went); call once a frame.
     void EndFrame();
@@ -154,6 +156,7 @@ private:
     std::unordered_map<const void*, RenderTarget> targets_;
     DeviceStats stats_;
     std::uint64_t frame_ = 0;
+    bool submit_ = true;
 };
 
 }  // namespace engine::gl

@@ -108,9 +108,26 @@ struct SceneRenderer::Item {
     const Mesh* mesh = nullptr;
     int submesh = 0;
     MaterialState material;
+    int materialOrder = 0;  // first appearance of its material this frame
     int sortingOrder = 0;
     float depth = 0;  // distance in front of the camera
 };
+
+namespace {
+
+// Small opaque meshes that share a material are drawn together, moved to
+// world space on the CPU: one draw call for all the cars' bodies.
+constexpr int kBatchVertexLimit = 1024;
+
+bool SameState(const MaterialState& a, const MaterialState& b) {
+    return a.program == b.program && a.blend == b.blend && a.depthWrite == b.depthWrite &&
+           a.alphaCutoff == b.alphaCutoff && a.color.r == b.color.r && a.color.g == b.color.g &&
+           a.color.b == b.color.b && a.color.a == b.color.a && a.texture == b.texture &&
+           a.uvOffset.x == b.uvOffset.x && a.uvOffset.y == b.uvOffset.y && a.uvScale.x == b.uvScale.x &&
+           a.uvScale.y == b.uvScale.y;
+}
+
+}  // namespace
 
 SceneRenderer::SceneRenderer(GlDevice& device) : device_(device) {}
 
@@ -129,6 +146,7 @@ void SceneRenderer::RemoveOverlay(int id) {
 void SceneRenderer::Render() {
     stats_ = {};
     seen_.clear();
+    materialOrder_.clear();
     if (!device_.ok() || !device_.context().MakeCurrent()) return;
     const double time = Time::GameTime();
     std::vector<Renderer*> renderers = FindObjectsOfType<Renderer>();
@@ -229,6 +247,7 @@ void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& 
                 Item sub = item;
                 sub.submesh = i;
                 sub.material = ResolveMaterial(m, time);
+                sub.materialOrder = materialOrder_.try_emplace(m, static_cast<int>(materialOrder_.size())).first->second;
                 items.push_back(sub);
             }
         } else {
@@ -259,13 +278,37 @@ void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& 
     }
     // Opaque queues front to back (less overdraw), the rest back to front
     // within their sorting order.
+    // Opaque queues by material (so they batch), then front to back; the
+    // rest back to front within their sorting order.
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.material.queue != b.material.queue) return a.material.queue < b.material.queue;
         const bool transparent = a.material.queue > RenderQueue::AlphaTest;
         if (transparent && a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+        if (!transparent && a.materialOrder != b.materialOrder) return a.materialOrder < b.materialOrder;
         return transparent ? a.depth > b.depth : a.depth < b.depth;
     });
-    for (const Item& item : items) {
+    auto batchable = [](const Item& item) {
+        return item.kind == Kind::Mesh && !item.material.blend && item.material.queue <= RenderQueue::AlphaTest &&
+               item.mesh->vertexCount() <= kBatchVertexLimit;
+    };
+    for (std::size_t i = 0; i < items.size();) {
+        const Item& item = items[i];
+        if (batchable(item)) {
+            vertices_.clear();
+            indices_.clear();
+            std::size_t j = i;
+            for (; j < items.size() && batchable(items[j]) && items[j].materialOrder == item.materialOrder &&
+                   SameState(items[j].material, item.material);
+                 ++j) {
+                AppendWorldMesh(items[j]);
+                ++stats_.drawn;
+            }
+            DrawParams p = ParamsFor(item.material, view);
+            device_.DrawTriangles(vertices_, indices_, p);
+            ++stats_.batches;
+            i = j;
+            continue;
+        }
         if (item.kind == Kind::Text) {
             textDrawer_(device_, *item.text, view);
             device_.BindTarget(view.target);
@@ -274,12 +317,13 @@ void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& 
             DrawItem(item, view);
         }
         ++stats_.drawn;
+        ++stats_.batches;
+        ++i;
     }
     if (view.target && readBackRenderTextures) device_.ReadBack(*cam.targetTexture);
 }
 
-void SceneRenderer::DrawItem(const Item& item, const CameraView& view) {
-    const MaterialState& ms = item.material;
+DrawParams SceneRenderer::ParamsFor(const MaterialState& ms, const CameraView& view) {
     DrawParams p;
     p.program = ms.program;
     p.viewProjection = view.viewProjection;
@@ -290,6 +334,28 @@ void SceneRenderer::DrawItem(const Item& item, const CameraView& view) {
     p.uvOffset = ms.uvOffset;
     p.uvScale = ms.uvScale;
     if (ms.texture) p.texture = device_.TextureFor(*ms.texture);
+    return p;
+}
+
+void SceneRenderer::AppendWorldMesh(const Item& item) {
+    const Mesh& mesh = *item.mesh;
+    const Matrix4x4 model = item.renderer->GetTransform()->LocalToWorldMatrix();
+    const auto base = static_cast<std::uint32_t>(vertices_.size());
+    const auto& pos = mesh.vertices();
+    const auto& uv = mesh.uv();
+    const auto& col = mesh.colors();
+    for (std::size_t i = 0; i < pos.size(); ++i) {
+        Vertex v;
+        v.position = model.MultiplyPoint3x4(pos[i]);
+        if (i < uv.size()) v.uv = uv[i];
+        if (i < col.size()) v.color = col[i];
+        vertices_.push_back(v);
+    }
+    for (int index : mesh.GetTriangles(item.submesh)) indices_.push_back(base + static_cast<std::uint32_t>(index));
+}
+
+void SceneRenderer::DrawItem(const Item& item, const CameraView& view) {
+    DrawParams p = ParamsFor(item.material, view);
     vertices_.clear();
     indices_.clear();
 

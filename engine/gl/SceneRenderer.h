@@ -6,6 +6,7 @@
 // Main thread only.
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -72,7 +73,8 @@ public:
 
     struct Stats {
         int cameras = 0;
-        int drawn = 0;   // renderer draws over all cameras
+        int drawn = 0;    // renderer draws over all cameras
+        int batches = 0;  // draw calls they took
         int culled = 0;  // renderers outside a camera's view or mask
     };
     const Stats& lastFrame() const { return stats_; }
@@ -82,6 +84,8 @@ private:
     void DrawCamera(const Camera& camera, const std::vector<Renderer*>& renderers,
                     const std::vector<TextMesh*>& texts, double time);
     void DrawItem(const Item& item, const CameraView& view);
+    void AppendWorldMesh(const Item& item);
+    DrawParams ParamsFor(const MaterialState& material, const CameraView& view);
     void SendVisibility();
 
     GlDevice& device_;
@@ -94,6 +98,7 @@ private:
     int nextOverlay_ = 1;
     TextMeshDrawer textDrawer_;
     std::unordered_set<const Renderer*> seen_;
+    std::unordered_map<const Material*, int> materialOrder_;
     Stats stats_;
     std::vector<Vertex> vertices_;
     std::vector<std::uint32_t> indices_;
