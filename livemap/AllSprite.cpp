@@ -6,7 +6,6 @@
 
 void AllSprite::Awake() {
     Instance = engine::Handle<AllSprite>(this);
-    LoadPackagedFaces();
 }
 
 // --- Brake faces ---

@@ -13,6 +13,7 @@
 #include "engine/ui/Text.h"
 #include "foundation/DateTime.h"
 #include "foundation/DeveloperExtension.h"
+#include "livemap/AllSprite.h"
 #include "livemap/NativeBridgeHelper.h"
 #include "livemap/WebGlMger.h"
 #include "net/AllState.h"
@@ -71,6 +72,7 @@ void UpdateInfomation::Awake() {
     isQuit = false;
     // The first page-stay event counts from here, not from the earliest date.
     AllState::_coachUse.beginTime = DateTime::UtcNow();
+    if (AllSprite* sprites = AllSprite::Instance.Get()) sprites->LoadPackagedFaces();
 
     if (engine::SceneObject* l = engine::SceneObject::Find("Canvas/Loadiing", true)) loading = l;
     _details = MakePanel("Prefabs/UI/details", false);
