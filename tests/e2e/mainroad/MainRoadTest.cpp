@@ -158,6 +158,24 @@ TEST_F(MainRoad, ALogoutNoticeGoesToTheDetailPanel) {
     EXPECT_EQ(AllState::_logOutStudent.deviceId, "DEV102");
 }
 
+TEST_F(MainRoad, TheShownDeviceComingBackOnLineAsksForItsCameraAgain) {
+    constexpr const char* kCamera = "/robot/camera/getCameraIpInfoByDeviceId";
+    ASSERT_TRUE(StartGround());
+    map_->SetCarState("DEV101");
+    StepGame(0.2);
+    const int before = Requests(kCamera);
+    engine::LogCapture log;
+    nlohmann::json again = Roster(0);
+    again["stuName"] = "张三丰";
+    service().SendLogon(sim(), again);
+    ASSERT_TRUE(StepUntil([&] { return Requests(kCamera) > before; }));
+    EXPECT_TRUE(log.Contains("学员上线更新_isLoging=2"));
+    EXPECT_EQ(map_->_isLoging, 0);
+    // The same car, its card refreshed.
+    EXPECT_EQ(TextAt(Car("DEV101"), "ImageMoby/TextName"), "张三丰");
+    EXPECT_EQ(AllState::_currentMap, ESenceInfo::smallMap);
+}
+
 TEST_F(MainRoad, LiveBroadcastMasksNamesToTheirFirstCharacter) {
     ASSERT_TRUE(StartGround(StartOptions().Live()));
     EXPECT_EQ(TextAt(Car("DEV101"), "ImageMoby/TextName"), "张**");
