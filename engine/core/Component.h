@@ -72,8 +72,9 @@ public:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}
-    // Sent by the renderer when it draws (or stops drawing) this object; there
-    // is no drawing renderer yet, so nothing sends these so far.
+    // Sent by the drawing renderer (engine/gl) when a renderer of this object
+    // comes into (or leaves) every camera's view; nothing sends them while
+    // nothing draws.
     virtual void OnBecameVisible() {}
     virtual void OnBecameInvisible() {}
 

@@ -291,13 +291,17 @@ void GlDevice::ReleaseTexture(const void* key) {
 
 const RenderTarget* GlDevice::FindTarget(const RenderTexture& texture) const {
     auto it = targets_.find(&texture);
-    return it == targets_.end() ? nullptr : &it->second;
+    // A target left by a texture that was freed at this address is not this one's.
+    if (it == targets_.end() || it->second.texture != texture.instanceId()) return nullptr;
+    return &it->second;
 }
 
 const RenderTarget& GlDevice::TargetFor(const RenderTexture& texture) {
     RenderTarget& t = targets_[&texture];
+    t.lastUsed = frame_;
     const int w = std::max(1, texture.width()), h = std::max(1, texture.height());
-    if (t.framebuffer && t.width == w && t.height == h) return t;
+    if (t.framebuffer && t.width == w && t.height == h && t.texture == texture.instanceId()) return t;
+    t.texture = texture.instanceId();
     if (!t.framebuffer) {
         glGenFramebuffers(1, &t.framebuffer);
         glGenTextures(1, &t.colorTexture);
@@ -399,6 +403,16 @@ void GlDevice::EndFrame() {
         if (frame_ - it->second.lastUsed > kKeepFrames) {
             glDeleteTextures(1, &it->second.name);
             it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = targets_.begin(); it != targets_.end();) {
+        if (frame_ - it->second.lastUsed > kKeepFrames) {
+            glDeleteFramebuffers(1, &it->second.framebuffer);
+            glDeleteTextures(1, &it->second.colorTexture);
+            glDeleteRenderbuffers(1, &it->second.depthBuffer);
+            it = targets_.erase(it);
         } else {
             ++it;
         }

@@ -68,6 +68,8 @@ struct RenderTarget {
     unsigned depthBuffer = 0;
     int width = 0;
     int height = 0;
+    std::uint64_t texture = 0;   // instance id of the render texture it serves
+    std::uint64_t lastUsed = 0;  // frame
 };
 
 struct DeviceStats {

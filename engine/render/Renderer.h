@@ -1,5 +1,5 @@
 #pragma once
-// Base of the components that a (later) renderer draws. Switch one off with
+// Base of the components the renderer (engine/gl) draws. Switch one off with
 // SetEnabled(false). `material()` gives this renderer its own copy of the
 // shared material on first use (named "<name> (Instance)"); later calls give
 // that copy; `SetSharedMaterial` drops it again.

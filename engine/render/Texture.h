@@ -1,7 +1,7 @@
 #pragma once
 // Base of textures: size, sampling settings and RGBA pixels kept in memory
-// (row 0 is the bottom row, as the engine counts). Nothing is uploaded: Apply
-// only counts versions for the renderer that will come later.
+// (row 0 is the bottom row, as the engine counts). The renderer uploads them
+// when it draws; Texture2D's Apply moves the version that tells it to.
 #include <cstdint>
 #include <string>
 #include <vector>
