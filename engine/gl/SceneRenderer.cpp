@@ -416,17 +416,27 @@ void SceneRenderer::DrawItem(const Item& item, const CameraView& view) {
         const Vector3 eye = camT ? camT->Position() : Vector3::Zero();
         const Vector3 forward = camT ? camT->Forward() : Vector3::Forward();
         for (std::size_t i = 0; i < n; ++i) {
-            // Tangent from the neighbours (wrapping round a closed loop).
-            Vector3 prev = i > 0 ? pts[i - 1] : (line->loop && n > 3 ? pts[n - 2] : pts[i]);
-            Vector3 next = i + 1 < n ? pts[i + 1] : (line->loop && n > 3 ? pts[1] : pts[i]);
-            Vector3 tangent = next - prev;
-            if (tangent.Magnitude() < 1e-6f) tangent = Vector3::Right();
+            // Mitred joins: the tangent halves the corner and the offset grows
+            // so both segments keep their width (capped for hairpins).
+            const bool closed = line->loop && n > 3;
+            const Vector3 prev = i > 0 ? pts[i - 1] : (closed ? pts[n - 2] : pts[i]);
+            const Vector3 next = i + 1 < n ? pts[i + 1] : (closed ? pts[1] : pts[i]);
+            auto unit = [](const Vector3& v) { return v.Magnitude() < 1e-6f ? Vector3::Zero() : v.Normalized(); };
+            const Vector3 d1 = unit(pts[i] - prev), d2 = unit(next - pts[i]);
+            Vector3 tangent = unit(d1 + d2);
+            if (tangent.Magnitude() < 0.5f) tangent = d1.Magnitude() > 0.5f ? d1 : (d2.Magnitude() > 0.5f ? d2 : Vector3::Right());
             const Vector3 toEye = view.camera->orthographic ? forward * -1.0f : eye - pts[i];
-            Vector3 side = Vector3::Cross(tangent, toEye);
-            if (side.Magnitude() < 1e-6f) side = Vector3::Cross(tangent, Vector3::Up());
-            if (side.Magnitude() < 1e-6f) side = Vector3::Right();
+            auto sideOf = [&](const Vector3& dir) {
+                Vector3 v = Vector3::Cross(dir, toEye);
+                if (v.Magnitude() < 1e-6f) v = Vector3::Cross(dir, Vector3::Up());
+                if (v.Magnitude() < 1e-6f) v = Vector3::Right();
+                return v.Normalized();
+            };
+            Vector3 side = sideOf(tangent);
+            const Vector3 segment = d1.Magnitude() > 0.5f ? d1 : tangent;
+            const float cosine = std::abs(Vector3::Dot(side, sideOf(segment)));
             const float t = along[i] / total;
-            side = side.Normalized() * (line->WidthAt(t) * 0.5f);
+            side = side * (line->WidthAt(t) * 0.5f / std::max(cosine, 0.35f));
             const Color c = line->ColorAt(t);
             vertices_.push_back({pts[i] - side, {0, 0, 0}, {t, 0}, c});
             vertices_.push_back({pts[i] + side, {0, 0, 0}, {t, 1}, c});

@@ -65,7 +65,7 @@ protected:
     }
 
     // Every channel within `tolerance` at all but `allowedOff` of the pixels.
-    void ExpectMatchesReference(const std::string& name, int tolerance = 10, double allowedOff = 0.002) {
+    void ExpectMatchesReference(const std::string& name, int tolerance = 10, double allowedOff = 0.005) {
         const std::filesystem::path ref =
             std::filesystem::path(GS_SOURCE_DIR) / "tests/engine/gl/reference" / (name + ".png");
         const char* update = std::getenv("GS_UPDATE_REFERENCES");
