@@ -24,6 +24,7 @@
 #include "panels/SetAndroidData.h"
 #include "panels/SetRobotCarState.h"
 
+class LiveToRatePanel;
 class ScreenAviResp;
 namespace engine {
 class AudioListener;
@@ -179,7 +180,9 @@ public:
     engine::Handle<engine::SceneObject> _voice;
     engine::Handle<engine::SceneObject> btnshang, btnxia;
     // The live-broadcast evaluation strip.
-    engine::Handle<engine::SceneObject> liveToRatePanel;
+    engine::Handle<LiveToRatePanel> liveToRatePanel;
+    // Its object, or null.
+    engine::SceneObject* LiveToRateObject() const;
     engine::Handle<engine::AudioListener> al;
 
     // --- Loading screen of the map's start-up ---

@@ -5,6 +5,7 @@
 #include "engine/ui/Text.h"
 #include "livemap/WebGlMger.h"
 #include "net/AllState.h"
+#include "panels/LiveToRatePanel.h"
 #include "panels/UpdateInfomation.h"
 
 using engine::Log;
@@ -79,6 +80,8 @@ void UpdateInfomation::Update() {
         mGetStudentInformation.reset();
     }
     if (mPingJia) {
+        if (live)
+            if (LiveToRatePanel* strip = liveToRatePanel.Get()) strip->SetPingJia(mPingJia);
         SetPingJia(mPingJia);
         mPingJia.reset();
     }

@@ -2,6 +2,7 @@
 #include "engine/app/Log.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Object.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "foundation/DateTime.h"
 #include "livemap/AreaData.h"
@@ -19,9 +20,10 @@ using engine::Log;
 
 namespace {
 
-void Show(const engine::Handle<engine::SceneObject>& handle, bool on) {
-    if (engine::SceneObject* o = handle.Get()) o->SetActive(on);
+void Show(engine::SceneObject* o, bool on) {
+    if (o) o->SetActive(on);
 }
+void Show(const engine::Handle<engine::SceneObject>& handle, bool on) { Show(handle.Get(), on); }
 
 void SetText(const engine::Handle<engine::Text>& handle, const std::string& value) {
     if (engine::Text* t = handle.Get()) t->text = value;
@@ -57,6 +59,7 @@ void UpdateInfomation::LogInOrOutSence(const std::string& deviceId, ESenceInfo s
 void UpdateInfomation::ToSmallMap(const std::string& deviceId) {
     WebGlMger* map = WebGlMger::Instance.Get();
     const bool live = map && map->isLiveBroadcast;
+    if (SetMessageToText* records = Records()) records->OnClickCloseLianXiJiLu();
     SetText(_XunLianLeiXing, "-");
     isShowLianxiMode = true;
     Show(_norrow, false);
@@ -66,7 +69,7 @@ void UpdateInfomation::ToSmallMap(const std::string& deviceId) {
     if (live) {
         if (!AllState::liveStreamingDic.empty()) {
             auto score = AllState::liveStreamingDic.find("score");
-            Show(liveToRatePanel, score != AllState::liveStreamingDic.end() && ParseBool(score->second));
+            Show(LiveToRateObject(), score != AllState::liveStreamingDic.end() && ParseBool(score->second));
         }
         Show(liveSpeedPanel, true);
         Show(_details, false);
@@ -163,7 +166,9 @@ void UpdateInfomation::AutoExit(const std::string& deviceId) {
             SetText(_XunLianLeiXing, "-");
             HideErrorPrompt();
             SetForecastPass(std::nullopt);
-            Show(liveToRatePanel, false);
+            if (SetMessageToText* records = Records())
+                if (engine::Button* back = records->_returnBtn.Get()) back->onClick.Invoke();
+            Show(LiveToRateObject(), false);
         }
         return;
     }
@@ -184,7 +189,7 @@ void UpdateInfomation::AutoExit(const std::string& deviceId) {
             LogInOrOutSence(deviceId, ESenceInfo::bigMap);
             return;
         }
-        Log::Info("未找到该设备");
+        if (SetMessageToText* records = Records()) records->ShowToast("未找到该设备", false);
     }
     Log::Info("设备退出了 deviceId=" + deviceId + ",_logOutStudentid=" + leaving +
               ",currendid =" + AllState::_currentStudentDeviceID);

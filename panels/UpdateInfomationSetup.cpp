@@ -18,6 +18,7 @@
 #include "livemap/WebGlMger.h"
 #include "net/AllState.h"
 #include "net/SocketHelper.h"
+#include "panels/LiveToRatePanel.h"
 #include "panels/PanelChildLookup.h"
 #include "panels/UpdateInfomation.h"
 
@@ -137,12 +138,18 @@ void UpdateInfomation::Awake() {
     Show(btnxia, false);
     InitCarData();
 
-    liveToRatePanel = MakePanel("Prefabs/UI/LiveToRatePanel", true);
+    if (engine::SceneObject* strip = MakePanel("Prefabs/UI/LiveToRatePanel", true).Get())
+        liveToRatePanel = strip->GetOrAddComponent<LiveToRatePanel>();
     // The call panels and dialogs start closed; the templates may show them.
     Show(_minMapCallIn, false);
     Show(_maxMapCallIn, false);
     Show(_logout, false);
     Show(networkDisconnection, networkShown_);
+}
+
+engine::SceneObject* UpdateInfomation::LiveToRateObject() const {
+    LiveToRatePanel* strip = liveToRatePanel.Get();
+    return strip ? strip->Owner() : nullptr;
 }
 
 void UpdateInfomation::WireLogout() {

@@ -30,7 +30,7 @@ TEST_F(SetupTest, FindsEveryChildOfThePackagedTemplates) {
         {"WrongDate_MinMap", p._wrongDate_Min.Get() != nullptr}, {"LiveSpeedPanel", p.liveSpeedPanel.Get() != nullptr},
         {"NetworkDisconnection", p.networkDisconnection.Get() != nullptr}, {"Back", p._resultBtn.Get() != nullptr},
         {"Logout", p._logout.Get() != nullptr}, {"callIn", p._maxMapCallIn.Get() != nullptr}, {"MinMapCallIn", p._minMapCallIn.Get() != nullptr},
-        {"AreaSelectPanel", p.areaSelectPanel.Get() != nullptr}, {"LiveToRatePanel", p.liveToRatePanel.Get() != nullptr},
+        {"AreaSelectPanel", p.areaSelectPanel.Get() != nullptr}, {"LiveToRatePanel", p.LiveToRateObject() != nullptr},
         {"Loadiing", p.loading.Get() != nullptr}, {"Power", p._power.Get() != nullptr}, {"Power text", p._powerText.Get() != nullptr},
         {"load", p._load.Get() != nullptr}, {"load/Text", p.progreesText.Get() != nullptr}, {"load/Image", p.progreesImage.Get() != nullptr},
         {"breakTure", p._breakList.size() == 2 && p._breakList[0].Get() != nullptr},
@@ -62,7 +62,7 @@ TEST_F(SetupTest, FindsEveryChildOfThePackagedTemplates) {
     EXPECT_NE(p._logout->GetTransform()->Find("Back/No"), nullptr);
     EXPECT_NE(p._logout->GetTransform()->Find("Back/Yes"), nullptr);
     for (const char* item : {"zj/Image/Text", "qx/Image/Text", "cf/Image/Text", "pq/Image/Text", "dc/Image/Text"})
-        EXPECT_NE(p.liveToRatePanel->GetTransform()->Find(item), nullptr) << item;
+        EXPECT_NE(p.LiveToRateObject()->GetTransform()->Find(item), nullptr) << item;
 }
 
 TEST_F(SetupTest, StartsOnTheBigMapWithTheDetailReset) {
@@ -72,7 +72,7 @@ TEST_F(SetupTest, StartsOnTheBigMapWithTheDetailReset) {
     EXPECT_FALSE(Shown(panel->_wrongDate_Min));
     EXPECT_FALSE(Shown(panel->_resultBtn));
     EXPECT_FALSE(Shown(panel->areaSelectPanel));
-    EXPECT_FALSE(Shown(panel->liveToRatePanel));
+    EXPECT_FALSE(panel->LiveToRateObject()->ActiveSelf());
     EXPECT_FALSE(Shown(panel->_minMapCallIn));
     EXPECT_TRUE(Shown(panel->btnshang));
     EXPECT_FALSE(Shown(panel->btnxia));

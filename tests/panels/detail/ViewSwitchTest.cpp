@@ -87,6 +87,28 @@ TEST_F(ViewSwitchTest, LeavingTheSmallMapHangsUpARunningCall) {
     EXPECT_EQ(talks[0]["vehicleId"], "DEV001");
 }
 
+TEST_F(ViewSwitchTest, LiveBroadcastShowsTheSpeedPanelAndTheScoreStripInsteadOfTheDetail) {
+    map->isLiveBroadcast = true;
+    AllState::liveStreamingDic = {{"score", "True"}};
+    panelService.SetEvaluations(
+        "U001", nlohmann::json::parse(R"([{"courseKey":"JQRZJZW","evaluate":"良好","evaluateStatus":"3"}])"));
+    Open("DEV001");
+    EXPECT_EQ(AllState::_currentMap, ESenceInfo::smallMap);
+    EXPECT_FALSE(Shown(panel->_details));
+    EXPECT_FALSE(Shown(panel->_showMessage));
+    EXPECT_FALSE(Shown(panel->_resultBtn));
+    EXPECT_TRUE(Shown(panel->liveSpeedPanel));
+    ASSERT_NE(panel->LiveToRateObject(), nullptr);
+    EXPECT_TRUE(panel->LiveToRateObject()->ActiveSelf());
+    engine::Transform* zj = panel->LiveToRateObject()->GetTransform()->Find("zj/Image/Text");
+    ASSERT_NE(zj, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return zj->Owner()->GetComponent<engine::Text>()->text == "良好"; }, 0.0f));
+    // No usage events reach the host in live-broadcast mode.
+    EXPECT_TRUE(UsageEvents("Robot_PageStay").empty());
+    panel->StopPingJia();
+    AllState::liveStreamingDic.clear();
+}
+
 struct RosterCase {
     const char* name;
     const char* leaving;
