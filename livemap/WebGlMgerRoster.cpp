@@ -3,12 +3,14 @@
 // the detail panel.
 #include <cctype>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/app/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Prefab.h"
 #include "engine/math/Quaternion.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "livemap/AllSprite.h"
 #include "livemap/CameraControl.h"
@@ -17,6 +19,7 @@
 #include "livemap/WebRequest.h"
 #include "net/AllState.h"
 #include "net/WebCarPageInfoResult.h"
+#include "panels/LiveToRatePanel.h"
 #include "panels/SetMessageToText.h"
 #include "panels/UpdateInfomation.h"
 
@@ -35,10 +38,24 @@ std::vector<std::string> Split(const std::string& text, char sep) {
     }
 }
 
-// The record panel has no toast yet: the text goes to the log so the
-// followed-device check stays visible.
+// The object behind a panel handle, whether it holds the object or a component on it.
+template <class T>
+engine::SceneObject* ObjectOf(const engine::Handle<T>& handle) {
+    T* held = handle.Get();
+    if constexpr (std::is_base_of_v<engine::SceneObject, T>)
+        return held;
+    else
+        return held ? held->Owner() : nullptr;
+}
+
+// The record panel's toast: shown to stay, or hidden.
 void Toast(const std::string& text, bool show) {
-    if (show) engine::Log::Info(text);
+    SetMessageToText* records = SetMessageToText::_instance.Get();
+    if (!records) return;
+    if (show)
+        records->ShowToast(text, false);
+    else
+        records->HideToast();
 }
 
 }  // namespace
@@ -57,9 +74,7 @@ void WebGlMger::RosterFrame() {
                 } else {
                     for (const auto& [key, value] : AllState::liveStreamingDic) {
                         if (key != "score") continue;
-                        // The panel has no live evaluation strip yet; the flag is read so
-                        // a malformed value counts as hidden once it has one.
-                        engine::Log::Info(std::string("直播评分显示=") + (ReadFlag(value) ? "True" : "False"));
+                        if (engine::SceneObject* rate = ObjectOf(panel->liveToRatePanel)) rate->SetActive(ReadFlag(value));
                     }
                 }
             }
@@ -108,8 +123,8 @@ void WebGlMger::UpdateCarPointData() {
             cars.erase(it);
         }
         if (id == AllState::_currentStudentDeviceID && AllState::_currentMap == ESenceInfo::smallMap) {
-            // The record panel's back button comes with the record panels; the
-            // detail panel's switch below returns the view on its own.
+            if (SetMessageToText* records = SetMessageToText::_instance.Get())
+                if (engine::Button* back = records->_returnBtn.Get()) back->onClick.Invoke();
             if (UpdateInfomation* panel = Panel()) panel->LogInOrOutSence(id, ESenceInfo::bigMap);
         }
     }

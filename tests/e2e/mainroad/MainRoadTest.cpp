@@ -9,8 +9,10 @@
 
 #include "tests/e2e/E2eGround.h"
 
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "panels/SetMessageToText.h"
 
 namespace {
 
@@ -135,11 +137,23 @@ TEST_F(MainRoad, ARosterWithoutACarRemovesIt) {
 
 TEST_F(MainRoad, TheShownDeviceLeavingReturnsTheViewToTheBigMap) {
     ASSERT_TRUE(StartGround());
-    map_->SetCarState("DEV102");
+    map_->SetCarState("DEV101");
     ASSERT_EQ(AllState::_currentMap, ESenceInfo::smallMap);
+    // The error-record panel is open: its back button is pressed on the way out.
+    ASSERT_TRUE(StepUntil([] { return SetMessageToText::_instance.Get() != nullptr; }));
+    int backPressed = 0;
+    auto* back = engine::SceneObject::Create("back")->AddComponent<engine::Button>();
+    back->onClick.AddListener([&] { ++backPressed; });
+    SetMessageToText::_instance->_returnBtn = back;
+    // Another car leaving leaves the view alone.
     SendRoster(nlohmann::json::array({Roster(0)}));
     ASSERT_TRUE(StepUntil([&] { return map_->cars.count("DEV102") == 0; }));
+    EXPECT_EQ(AllState::_currentMap, ESenceInfo::smallMap);
+    EXPECT_EQ(backPressed, 0);
+    SendRoster(nlohmann::json::array());
+    ASSERT_TRUE(StepUntil([&] { return map_->cars.empty(); }));
     EXPECT_EQ(AllState::_currentMap, ESenceInfo::bigMap);
+    EXPECT_EQ(backPressed, 1);
 }
 
 TEST_F(MainRoad, ALogoutNoticeGoesToTheDetailPanel) {

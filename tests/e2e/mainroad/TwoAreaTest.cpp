@@ -7,6 +7,9 @@
 
 #include "tests/e2e/E2eGround.h"
 
+#include "engine/ui/Text.h"
+#include "panels/SetMessageToText.h"
+
 namespace {
 
 using engine::Vector3;
@@ -98,9 +101,18 @@ TEST_F(TwoArea, TheFollowedDeviceIsSelectedAndTakesTheMapToItsArea) {
 }
 
 TEST_F(TwoArea, AFollowedDeviceOffTheRosterIsNotFound) {
-    engine::LogCapture log;
     ASSERT_TRUE(StartGround(StartOptions().Followed("DEV404").WaitForCars(false)));
-    ASSERT_TRUE(StepUntil([&] { return log.Contains("未找到该设备"); }));
+    const auto toast = [] {
+        SetMessageToText* records = SetMessageToText::_instance.Get();
+        return records ? records->toast.Get() : nullptr;
+    };
+    ASSERT_TRUE(StepUntil([&] { return toast() && toast()->ActiveSelf(); }));
+    engine::SceneObject* label = toast()->FindDescendant("Text");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetComponent<engine::Text>()->text, "未找到该设备");
+    // Shown to stay.
+    StepGame(2.5);
+    EXPECT_TRUE(toast()->ActiveSelf());
     EXPECT_TRUE(map_->cars.empty());
     EXPECT_EQ(AllState::_currentMap, ESenceInfo::bigMap);
 }
