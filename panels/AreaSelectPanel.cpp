@@ -18,6 +18,10 @@ void AreaSelectPanel::Fields(engine::FieldIo& io) {
 
 void AreaSelectPanel::Awake() {
     RegisterMethod("WaitCloseSelectBtns", [this] { WaitCloseSelectBtns(); });
+    Bind();
+}
+
+void AreaSelectPanel::Bind() {
     // Parts the template left unset are found by their names.
     engine::Transform* root = GetTransform();
     if (!toggle.Get())
@@ -37,10 +41,14 @@ void AreaSelectPanel::Awake() {
 
 void AreaSelectPanel::Start() {
     auto self = engine::Handle<AreaSelectPanel>(this);
-    if (auto* t = toggle.Get())
+    if (auto* t = toggle.Get()) {
+        // The chooser starts closed, so the first tap opens the list.
+        t->SetIsOnWithoutNotify(false);
+        ToggleClick(false);
         t->onValueChanged.AddListener([self](bool on) {
             if (auto* s = self.Get()) s->ToggleClick(on);
         });
+    }
     WebGlMger* map = WebGlMger::Instance.Get();
     if (!map) return;
     engine::SceneObject* tpl = but.Get();
@@ -67,10 +75,12 @@ void AreaSelectPanel::SetLabel(const std::string& name) {
 }
 
 void AreaSelectPanel::ToggleClick(bool on) {
+    Bind();
     if (engine::SceneObject* list = SelectBtns.Get()) list->SetActive(on);
 }
 
 void AreaSelectPanel::ButOnClick(const std::string& id) {
+    Bind();
     WebGlMger* map = WebGlMger::Instance.Get();
     if (!map) return;
     if (map->currentArea && map->currentArea->areaID == id) return;

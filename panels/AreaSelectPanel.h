@@ -36,5 +36,6 @@ protected:
     void Start() override;
 
 private:
+    void Bind();
     void SetLabel(const std::string& name);
 };

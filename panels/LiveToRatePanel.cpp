@@ -31,8 +31,11 @@ void LiveToRatePanel::Fields(engine::FieldIo& io) {
     io("layoutGroup", layoutGroup);
 }
 
-void LiveToRatePanel::Awake() {
-    // Parts the template left unset are found by their names.
+void LiveToRatePanel::Awake() { Bind(); }
+
+void LiveToRatePanel::Bind() {
+    // Parts the template left unset are found by their names (also while the
+    // strip is hidden and has not woken yet).
     engine::Transform* root = GetTransform();
     for (auto [field, name] : {std::pair{&zj, "zj"}, {&qx, "qx"}, {&cf, "cf"}, {&pq, "pq"}, {&dc, "dc"}})
         if (!field->Get())
@@ -55,6 +58,7 @@ std::shared_ptr<engine::Sprite> LiveToRatePanel::GetPingjiaSprite(const std::str
 }
 
 void LiveToRatePanel::SetPingJia(const std::optional<std::string>& json) {
+    Bind();
     UpdateInfomation* info = UpdateInfomation::Instance.Get();
     if (info && info->mGetStudentInformation && info->mGetStudentInformation->result.carType == "C2") {
         if (auto* layout = layoutGroup.Get()) {

@@ -35,4 +35,7 @@ public:
 
 protected:
     void Awake() override;
+
+private:
+    void Bind();
 };

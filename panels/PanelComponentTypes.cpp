@@ -1,6 +1,7 @@
 #include "panels/PanelComponentTypes.h"
 
 #include "engine/core/ComponentTypes.h"
+#include "panels/AreaSelectPanel.h"
 #include "panels/CenterOnChild.h"
 #include "panels/ClickBtn.h"
 #include "panels/ClickBtnNew.h"
@@ -9,6 +10,7 @@
 #include "panels/ErrorPrompt.h"
 #include "panels/Flashing.h"
 #include "panels/ImageRotate.h"
+#include "panels/LiveToRatePanel.h"
 #include "panels/PageControll.h"
 #include "panels/ScrollRefresh.h"
 #include "panels/SetMessageToText.h"
@@ -26,6 +28,8 @@ void RegisterPanelComponentTypes() {
     ComponentTypes::Register<SetMessageToText>("SetMessageToText");
     ComponentTypes::Register<ErrorPrompt>("ErrorPrompt");
     // Area chooser and live-broadcast strip.
+    ComponentTypes::Register<AreaSelectPanel>("AreaSelectPanel");
+    ComponentTypes::Register<LiveToRatePanel>("LiveToRatePanel");
     ComponentTypes::Register<Flashing>("Flashing");
     ComponentTypes::Register<ImageRotate>("ImageRotate");
     // List widgets.

@@ -82,11 +82,14 @@ protected:
     StripTest() {
         strip = engine::Instantiate(engine::Resources::LoadTemplate("Prefabs/UI/LiveToRatePanel"))
                     ->GetComponent<LiveToRatePanel>();
-        for (std::size_t i = 0; i < strip->impingjia.size(); ++i) {
+        // The strip's own legend, or the detail panel's when its template has none.
+        auto& legend = strip->impingjia.empty() ? details->impingjia : strip->impingjia;
+        EXPECT_EQ(legend.size(), 5u);
+        for (std::size_t i = 0; i < legend.size(); ++i) {
             auto sprite = engine::Sprite::Create(std::make_shared<engine::Texture2D>(2, 2), engine::Rect(0, 0, 2, 2),
                                                  engine::Vector2(0.5f, 0.5f));
             sprite->name = "s" + std::to_string(i);
-            strip->impingjia[i].Get()->SetSprite(sprite);
+            if (engine::Image* image = legend[i].Get()) image->SetSprite(sprite);
         }
     }
     std::string Eval(engine::SceneObject* item) { return TextOf(Child(item, "Image/Text")); }
@@ -99,7 +102,6 @@ protected:
 
 TEST_F(StripTest, CourseKeysLandOnTheirItems) {
     ASSERT_NE(strip, nullptr);
-    ASSERT_EQ(strip->impingjia.size(), 5u);
     strip->SetPingJia(R"({"code":"0","result":[
         {"courseKey":"KM2_JQRPDDDTCHQB_01","evaluate":"优秀","evaluateStatus":"4"},
         {"courseKey":"JQRZJZW","evaluate":"合格","evaluateStatus":"2"},
@@ -125,7 +127,9 @@ TEST_F(StripTest, AC2StudentHasNoHillStart) {
     ::GetStudentInformation info;
     info.result.carType = "C2";
     details->mGetStudentInformation = info;
-    strip->pq.Get()->SetActive(true);
+    strip->Owner()->SetActive(true);  // shown in live-broadcast mode
+    ASSERT_NE(strip->pq.Get(), nullptr);
+    EXPECT_TRUE(strip->pq.Get()->ActiveSelf());
     strip->SetPingJia(std::nullopt);
     EXPECT_FALSE(strip->pq.Get()->ActiveSelf());
     EXPECT_EQ(strip->layoutGroup.Get()->padding.left, 100);

@@ -304,3 +304,23 @@ TEST_F(VoiceTest, AnErrorNoticeFromTheServiceIsShownAndSpoken) {
 }
 
 }  // namespace
+
+TEST_F(VoiceTest, TheFirstHeldKeyInInsertionOrderWins) {
+    auto hold = [](const std::string& key) {
+        auto* obj = engine::SceneObject::Create(key);
+        obj->AddComponent<engine::AudioSource>()->playOnAwake = false;
+        AllState::_errorAudioObj[key] = obj;
+    };
+    // Byte order would put "出线" first; the table keeps the order of arrival.
+    hold("车身出线扣100分");
+    hold("出线");
+    EXPECT_EQ(panel->ContainVoice("车身出线扣100分").value_or(""), "车身出线扣100分");
+    // Replacing a voice keeps its place.
+    hold("车身出线扣100分");
+    EXPECT_EQ(AllState::_errorAudioObj.begin()->first, "车身出线扣100分");
+    EXPECT_EQ(AllState::_errorAudioObj.size(), 2u);
+    // A key whose object is gone is dropped, and the next one answers.
+    engine::Object::DestroyImmediate(AllState::_errorAudioObj.at("车身出线扣100分").Get());
+    EXPECT_EQ(panel->ContainVoice("车身出线扣100分").value_or(""), "出线");
+    EXPECT_EQ(AllState::_errorAudioObj.count("车身出线扣100分"), 0u);
+}
