@@ -630,14 +630,12 @@ void CarController::ApplySample(const RobotMotionTrailResult& sample, bool tween
     if (tween) {
         if (stateOk) SetWheel(state.CurCarSpeed, target, state.SteeringAngle);
         if (poqistate != 0) target.y = t->Position().y;
-        moveTween_.Kill(false);
-        rotateTween_.Kill(false);
-        moveTween_ = engine::Tweens::Move(t, target, 0.35f);
-        moveTween_.SetEase(engine::Ease::Linear);
+        // Each start kills the running play without completing it.
+        engine::Tweens::Move(t, target, 0.35f, moveTween_).SetEase(engine::Ease::Linear);
         const Vector3 e = rotation.EulerAngles();
-        rotateTween_ = engine::Tweens::Rotate(t, Vector3(NormDegrees(e.x), NormDegrees(e.y), NormDegrees(e.z)), 0.35f,
-                                              engine::RotateMode::Fast);
-        rotateTween_.SetEase(engine::Ease::Linear);
+        engine::Tweens::Rotate(t, Vector3(NormDegrees(e.x), NormDegrees(e.y), NormDegrees(e.z)), 0.35f,
+                               engine::RotateMode::Fast, rotateTween_)
+            .SetEase(engine::Ease::Linear);
     } else {
         if (poqistate != 0) target.y = t->Position().y;
         t->SetPosition(target);

@@ -111,9 +111,9 @@ private:
     const std::string& DeviceId() const;
     void ApplySample(const RobotMotionTrailResult& sample, bool tween);
     qorvi::Manager::EventManager::OnEvent Handler();
-    // The pose tweens this car runs; killed by reference (a search of every
-    // tween by target costs a scan per sample).
-    engine::TweenRef moveTween_, rotateTween_;
+    // The pose tweens this car runs, started again for every sample (no
+    // search of every tween by target, no new tween per sample).
+    engine::TweenSlot moveTween_, rotateTween_;
     engine::Loop* loop_ = nullptr;
     int frameHook_ = 0;
     std::size_t queueMax_ = kDefaultQueueMax;

@@ -74,6 +74,25 @@ void Tween::Finish(bool runComplete) {
     }
 }
 
+void Tween::Restart(const std::shared_ptr<Tween>& self) {
+    Finish(false);
+    delay_ = 0;
+    elapsed_ = 0;
+    ease_ = Ease::OutQuad;
+    loops_ = 1;
+    loopType_ = LoopType::Restart;
+    timeKind_ = TimeKind::Game;
+    begun_ = paused_ = killed_ = false;
+    onComplete_ = nullptr;
+    onUpdate_ = nullptr;
+    onKill_ = nullptr;
+    createdFrame_ = Time::FrameCount();
+    TweenManager& current = Loop::Current().Service<TweenManager>();
+    if (manager_ == &current) return;   // still listed (a killed tween leaves at the end of a frame)
+    if (manager_) manager_->Remove(this);
+    current.Add(self);
+}
+
 // ---------------------------------------------------------------- TweenRef
 
 #define GS_TWEEN_SET(expr)           \
@@ -94,6 +113,11 @@ TweenRef& TweenRef::OnUpdate(std::function<void()> fn) { GS_TWEEN_SET(t->onUpdat
 TweenRef& TweenRef::OnKill(std::function<void()> fn) { GS_TWEEN_SET(t->onKill_ = std::move(fn)); }
 
 #undef GS_TWEEN_SET
+
+TweenSlot& TweenSlot::SetEase(Ease ease) {
+    if (tween_) tween_->ease_ = ease;
+    return *this;
+}
 
 void TweenRef::Kill(bool complete) {
     if (auto t = t_.lock()) t->Finish(complete);
@@ -123,9 +147,20 @@ TweenManager::TweenManager(Loop& loop) : loop_(loop) {
     hook_ = loop_.AfterUpdate().Add([this] { Update(); });
 }
 
-TweenManager::~TweenManager() { loop_.AfterUpdate().Remove(hook_); }
+TweenManager::~TweenManager() {
+    loop_.AfterUpdate().Remove(hook_);
+    for (auto& t : tweens_) t->manager_ = nullptr;
+}
 
-void TweenManager::Add(std::shared_ptr<Tween> tween) { tweens_.push_back(std::move(tween)); }
+void TweenManager::Add(std::shared_ptr<Tween> tween) {
+    tween->manager_ = this;
+    tweens_.push_back(std::move(tween));
+}
+
+void TweenManager::Remove(const Tween* tween) {
+    std::erase_if(tweens_, [tween](const auto& t) { return t.get() == tween; });
+    if (tween->manager_ == this) const_cast<Tween*>(tween)->manager_ = nullptr;
+}
 
 void TweenManager::Update() {
     const std::int64_t frame = Time::FrameCount();
@@ -137,7 +172,11 @@ void TweenManager::Update() {
         if (!t->IsActive() || t->createdFrame_ >= frame) continue;
         t->Advance(t->timeKind_ == TimeKind::Game ? game : unscaled);
     }
-    std::erase_if(tweens_, [](const auto& t) { return !t->IsActive(); });
+    std::erase_if(tweens_, [](const auto& t) {
+        if (t->IsActive()) return false;
+        t->manager_ = nullptr;
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- factories
@@ -156,10 +195,36 @@ Vector3 ShortWay(const Vector3& from, const Vector3& to) {
     return {near(from.x, to.x), near(from.y, to.y), near(from.z, to.z)};
 }
 
+class MoveTween final : public Tween {
+public:
+    MoveTween(Transform* t, Vector3 end, float duration) : Tween(duration), t_(t), end_(end) {}
+    Transform* Target() const { return t_.Get(); }
+    void SetEnd(const Vector3& end) { end_ = end; }
+
+protected:
+    void Begin() override {
+        Transform* t = t_.Get();
+        start_ = t ? t->Position() : Vector3::Zero();
+    }
+    void Apply(float p) override {
+        if (Transform* t = t_.Get()) t->SetPosition(TweenLerp<Vector3>::Lerp(start_, end_, p));
+    }
+
+private:
+    Handle<Transform> t_;
+    Vector3 end_, start_;
+};
+
 class EulerTween final : public Tween {
 public:
     EulerTween(Transform* t, Vector3 end, float duration, RotateMode mode, bool local)
         : Tween(duration), t_(t), end_(end), mode_(mode), local_(local) {}
+    Transform* Target() const { return t_.Get(); }
+    bool Local() const { return local_; }
+    void SetEnd(const Vector3& end, RotateMode mode) {
+        end_ = end;
+        mode_ = mode;
+    }
 
 protected:
     void Begin() override {
@@ -201,9 +266,52 @@ TweenRef Tweens::Add(std::shared_ptr<Tween> tween, Object* target) {
 
 TweenRef Tweens::Move(Transform* t, const Vector3& end, float duration) {
     if (!t) return {};
-    Handle<Transform> h = t;
-    return To<Vector3>([h] { return h ? h->Position() : Vector3::Zero(); },
-                       [h](const Vector3& v) { if (auto* x = h.Get()) x->SetPosition(v); }, end, duration, t);
+    return Add(std::make_shared<MoveTween>(t, end, duration), t);
+}
+
+namespace {
+
+// The slot's tween when it is a T on transform `t`.
+template <class T>
+T* Reusable(const std::shared_ptr<Tween>& held, Transform* t) {
+    T* same = dynamic_cast<T*>(held.get());
+    return same && same->Target() == t ? same : nullptr;
+}
+
+}  // namespace
+
+TweenSlot& Tweens::Move(Transform* t, const Vector3& end, float duration, TweenSlot& slot) {
+    if (!t) {
+        slot.Kill();
+        return slot;
+    }
+    if (auto* same = Reusable<MoveTween>(slot.tween_, t)) {
+        same->SetEnd(end);
+        same->duration_ = duration;
+        same->Restart(slot.tween_);
+        return slot;
+    }
+    slot.Kill();
+    slot.tween_ = std::make_shared<MoveTween>(t, end, duration);
+    Add(slot.tween_, t);
+    return slot;
+}
+
+TweenSlot& Tweens::Rotate(Transform* t, const Vector3& endEuler, float duration, RotateMode mode, TweenSlot& slot) {
+    if (!t) {
+        slot.Kill();
+        return slot;
+    }
+    if (auto* same = Reusable<EulerTween>(slot.tween_, t); same && !same->Local()) {
+        same->SetEnd(endEuler, mode);
+        same->duration_ = duration;
+        same->Restart(slot.tween_);
+        return slot;
+    }
+    slot.Kill();
+    slot.tween_ = std::make_shared<EulerTween>(t, endEuler, duration, mode, false);
+    Add(slot.tween_, t);
+    return slot;
 }
 
 TweenRef Tweens::LocalMove(Transform* t, const Vector3& end, float duration) {

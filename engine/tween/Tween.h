@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class TweenManager;
 enum class LoopType { Restart, Yoyo };
 
 class Tween {
@@ -32,9 +33,13 @@ private:
     friend class TweenRef;
     friend class TweenManager;
     friend class Tweens;
+    friend class TweenSlot;
     void Advance(float dt);
     void Finish(bool runComplete);
     void SafeApply(float p);
+    // Back to a new tween's state (kills a running play first), queued to
+    // start on the next frame of the current loop.
+    void Restart(const std::shared_ptr<Tween>& self);
 
     float duration_;
     float delay_ = 0;
@@ -49,6 +54,8 @@ private:
     bool paused_ = false;
     bool killed_ = false;
     std::int64_t createdFrame_ = 0;
+    // The manager whose list holds this tween, if any.
+    TweenManager* manager_ = nullptr;
     std::function<void()> onComplete_, onUpdate_, onKill_;
 };
 
@@ -83,6 +90,25 @@ public:
 
 private:
     std::weak_ptr<Tween> t_;
+};
+
+// Keeps one tween for its owner to start again and again toward new ends,
+// as something following a stream of poses does (Tweens::Move / Rotate with
+// a slot): each start acts as Kill() of the running play followed by a new
+// tween, without making one. Settings (ease, loops, callbacks) go back to a
+// new tween's defaults on every start.
+class TweenSlot {
+public:
+    TweenSlot& SetEase(Ease ease);
+    TweenRef Ref() const { return TweenRef(tween_); }
+    bool IsActive() const { return tween_ && tween_->IsActive(); }
+    void Kill(bool complete = false) {
+        if (tween_) tween_->Finish(complete);
+    }
+
+private:
+    friend class Tweens;
+    std::shared_ptr<Tween> tween_;
 };
 
 }  // namespace engine

@@ -17,6 +17,7 @@ public:
     TweenManager& operator=(const TweenManager&) = delete;
 
     void Add(std::shared_ptr<Tween> tween);
+    void Remove(const Tween* tween);
     std::vector<std::shared_ptr<Tween>>& All() { return tweens_; }
     void Update();
 

@@ -5,6 +5,7 @@
 // .SetEase(Ease::Linear) for constant speed.
 //
 //   Tweens::Move(car->GetTransform(), target, 0.35f).SetEase(Ease::Linear);
+//   Tweens::Move(car->GetTransform(), target, 0.35f, slot_).SetEase(Ease::Linear);   // reused per call
 //   Tweens::Rotate(car->GetTransform(), {0, 10, 0}, 0.35f);   // 350 -> 10 passes 0
 //   Tweens::To<float>([&]{ return a; }, [&](float v){ a = v; }, 1.0f, 2.0f).OnComplete(done);
 //
@@ -82,6 +83,11 @@ public:
     static TweenRef Rotate(Transform* t, const Vector3& endEuler, float duration, RotateMode mode = RotateMode::Fast);
     static TweenRef LocalRotate(Transform* t, const Vector3& endEuler, float duration,
                                 RotateMode mode = RotateMode::Fast);
+    // The same, reusing the slot's tween (see TweenSlot); the running play is
+    // killed first. A null transform only kills it.
+    static TweenSlot& Move(Transform* t, const Vector3& endWorld, float duration, TweenSlot& slot);
+    static TweenSlot& Rotate(Transform* t, const Vector3& endEuler, float duration, RotateMode mode,
+                             TweenSlot& slot);
     // Along the shortest arc between two rotations.
     static TweenRef RotateQuaternion(Transform* t, const Quaternion& end, float duration);
     static TweenRef Scale(Transform* t, const Vector3& endLocal, float duration);
