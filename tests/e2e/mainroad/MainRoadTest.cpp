@@ -162,8 +162,11 @@ TEST_F(MainRoad, ALogoutNoticeGoesToTheDetailPanel) {
     ASSERT_TRUE(StepUntil([&] { return AllState::_logOutStudent.deviceId == "DEV102"; }));
     StepGame(0.1);
     EXPECT_EQ(AllState::_logOutStudent.userId, "U102");
-    // Consumed once; the view stays where it was.
+    // Consumed once; the device stays on line without its student, the view where it was.
     EXPECT_EQ(map_->_logOutState, 0);
+    ASSERT_NE(Car("DEV102"), nullptr);
+    EXPECT_EQ(TextAt(Car("DEV102"), "ImageMoby/TextName"), "未登录");
+    EXPECT_EQ(TextAt(Car("DEV101"), "ImageMoby/TextName"), "张三");
     EXPECT_EQ(AllState::_currentMap, ESenceInfo::bigMap);
     // A notice for a device off the roster is not one.
     service().SendLogout(sim(), "DEV999", "U999");
