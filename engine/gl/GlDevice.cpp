@@ -209,8 +209,19 @@ void GlDevice::Clear(bool color, const Color& value, bool depth, std::optional<P
     glDisable(GL_SCISSOR_TEST);
 }
 
+void GlDevice::Sampling(CachedTexture& e, bool linear, int wrap, bool mips) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    mips ? GL_LINEAR_MIPMAP_LINEAR : (linear ? GL_LINEAR : GL_NEAREST));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    e.linear = linear;
+    e.wrap = wrap;
+    e.mips = mips;
+}
+
 unsigned GlDevice::Upload(CachedTexture& e, std::uint64_t version, int width, int height, const void* rgba,
-                          bool linear, int wrap) {
+                          bool linear, int wrap, bool mips) {
     const bool fresh = e.name == 0;
     if (fresh) glGenTextures(1, &e.name);
     glBindTexture(GL_TEXTURE_2D, e.name);
@@ -219,17 +230,11 @@ unsigned GlDevice::Upload(CachedTexture& e, std::uint64_t version, int width, in
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     else
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    if (fresh || e.linear != linear || e.wrap != wrap) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    }
+    if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+    if (fresh || e.linear != linear || e.wrap != wrap || e.mips != mips) Sampling(e, linear, wrap, mips);
     e.version = version;
     e.width = width;
     e.height = height;
-    e.linear = linear;
-    e.wrap = wrap;
     ++stats_.textureUploads;
     return e.name;
 }
@@ -248,22 +253,21 @@ unsigned GlDevice::TextureFor(const Texture& texture) {
     else version |= frame_ & 0xFFFFFF;  // pixels without a version: once a frame
     const bool linear = texture.filterMode != FilterMode::Point;
     const int wrap = WrapOf(texture);
-    if (e.name && e.version == version && e.width == texture.width() &&
-        e.height == texture.height()) {
-        if (e.linear != linear || e.wrap != wrap) {
+    // Mip levels for filtered textures that ask for them, so the far ground
+    // does not shimmer.
+    const auto* t2 = dynamic_cast<const Texture2D*>(&texture);
+    const bool mips = linear && t2 && t2->mipmapCount() > 1;
+    if (e.name && e.version == version && e.width == texture.width() && e.height == texture.height()) {
+        if (e.linear != linear || e.wrap != wrap || e.mips != mips) {
             glBindTexture(GL_TEXTURE_2D, e.name);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-            e.linear = linear;
-            e.wrap = wrap;
+            if (mips && !e.mips) glGenerateMipmap(GL_TEXTURE_2D);
+            Sampling(e, linear, wrap, mips);
         }
         return e.name;
     }
     const auto& px = texture.pixels32();
     if (px.size() != static_cast<std::size_t>(texture.width()) * texture.height()) return white_;
-    return Upload(e, version, texture.width(), texture.height(), px.data(), linear, wrap);
+    return Upload(e, version, texture.width(), texture.height(), px.data(), linear, wrap, mips);
 }
 
 unsigned GlDevice::TextureFromRgba(const void* key, std::uint64_t version, int width, int height,
@@ -273,7 +277,7 @@ unsigned GlDevice::TextureFromRgba(const void* key, std::uint64_t version, int w
     e.lastUsed = frame_;
     if (e.name && e.version == version && e.width == width && e.height == height && e.linear == linear)
         return e.name;
-    return Upload(e, version, width, height, rgba.data(), linear, GL_CLAMP_TO_EDGE);
+    return Upload(e, version, width, height, rgba.data(), linear, GL_CLAMP_TO_EDGE, false);
 }
 
 void GlDevice::ReleaseTexture(const void* key) {

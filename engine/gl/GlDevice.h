@@ -136,6 +136,7 @@ private:
         int width = 0, height = 0;
         bool linear = true;
         int wrap = -1;
+        bool mips = false;
         std::uint64_t lastUsed = 0;
     };
     struct ProgramInfo {
@@ -145,7 +146,8 @@ private:
     };
 
     unsigned Upload(CachedTexture& entry, std::uint64_t version, int width, int height, const void* rgba,
-                    bool linear, int wrap);
+                    bool linear, int wrap, bool mips);
+    void Sampling(CachedTexture& entry, bool linear, int wrap, bool mips);
     bool BuildPrograms();
 
     GlContext& context_;

@@ -275,3 +275,28 @@ TEST_F(glScene, FrameOutputDrawsOnTheLoopsRenderHook) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(glScene, FilteredTexturesAreMipmappedWhenShrunk) {
+    auto* cam = AddCamera("cam", {0, 0, -10}, 0);
+    cam->orthographic = true;
+    cam->orthographicSize = 4;
+    cam->backgroundColor = Color::black;
+    // One-texel checker shrunk about 8 times: mip levels average it to grey.
+    auto fine = std::make_shared<engine::Texture2D>(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) fine->SetPixel(x, y, (x + y) % 2 ? Color::white : Color::black);
+    fine->Apply();
+    auto mat = std::make_shared<engine::Material>(engine::Shader::Find("Unlit/Texture"));
+    mat->SetMainTexture(fine);
+    AddMesh("far", Quad(), mat, {0, 0, 0}, 0.93f);  // off the texel grid
+    Draw();
+    for (int y = 29; y < 35; ++y)
+        for (int x = 45; x < 51; ++x) {
+            const auto p = At(x, y);
+            EXPECT_NEAR(p.r, 128, 40) << x << "," << y;
+        }
+}
+
+}  // namespace
