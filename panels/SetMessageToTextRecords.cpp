@@ -530,7 +530,9 @@ void SetMessageToText::SetMinDateToText(const MinTraining& record) {
     if (engine::Text* text = TextOf(Direct(row, "koufen"))) {
         const std::optional<double> score = ParseScore(record.score);
         if (score) {
-            text->text = "-" + ShortestNumber(*score);
+            std::string shown = ShortestNumber(*score);
+            shown.insert(shown.begin(), '-');
+            text->text = std::move(shown);
             text->color = engine::Color(231 / 255.0f, 58 / 255.0f, 58 / 255.0f, 1.0f);
         } else {
             text->text = record.score;
