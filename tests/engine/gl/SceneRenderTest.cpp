@@ -300,3 +300,53 @@ TEST_F(glScene, FilteredTexturesAreMipmappedWhenShrunk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(glFixedScene, BlitCopiesTheCameraPictureIntoAnotherTexture) {
+    Build();
+    Draw();
+    auto copy = std::make_shared<engine::RenderTexture>(16, 16);
+    engine::Graphics::Blit(target.get(), copy.get());
+    auto shown = std::make_shared<engine::Material>(engine::Shader::Find("Unlit/Texture"));
+    shown->SetMainTexture(copy);
+    AddMesh("copy", Quad(), shown, {-4.5f, -2.5f, 0}, 2);  // pixels 4..20 both ways
+    Draw();
+    // Middle of the copy: the cube's orange; its corner: the render texture's black.
+    const auto mid = At(12, 12);
+    EXPECT_GT(mid.r, 90) << mid.r << "," << mid.g << "," << mid.b;
+    EXPECT_GT(mid.r, mid.b + 40);
+    EXPECT_TRUE(Near(At(5, 5), Color::black));
+    engine::RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(glScene, OverlaysDrawOnTheScreenInOrderAfterTheCameras) {
+    auto* cam = AddCamera("cam", {0, 0, -10}, 0);
+    cam->backgroundColor = Color::blue;
+    auto quad = [this](Color c, float x0, float y0, float x1, float y1) {
+        const engine::gl::Vertex v[] = {{{x0, y0, 0}, {}, {0, 0}, Color::white}, {{x1, y0, 0}, {}, {1, 0}, Color::white},
+                                        {{x1, y1, 0}, {}, {1, 1}, Color::white}, {{x0, y1, 0}, {}, {0, 1}, Color::white}};
+        const std::uint32_t i[] = {0, 1, 2, 0, 2, 3};
+        engine::gl::DrawParams p;
+        p.program = engine::gl::Program::Ui;
+        p.viewProjection = engine::gl::GlDevice::PixelProjection(kWidth, kHeight);
+        p.color = c;
+        p.blend = true;
+        p.depthTest = false;
+        device->DrawTriangles(v, i, p);
+    };
+    // Pixels from the bottom-left corner; the later order paints over the earlier.
+    const int top = renderer->AddOverlay([&](engine::gl::GlDevice&) { quad(Color::red, 0, 0, 20, 10); }, 5);
+    renderer->AddOverlay([&](engine::gl::GlDevice&) { quad(Color::green, 10, 0, 30, 10); }, 1);
+    Draw();
+    EXPECT_TRUE(Near(At(5, 5), Color::red));
+    EXPECT_TRUE(Near(At(15, 5), Color::red)) << "order 5 after order 1";
+    EXPECT_TRUE(Near(At(25, 5), Color::green));
+    EXPECT_TRUE(Near(At(5, 20), Color::blue)) << "the camera's picture under them";
+    renderer->RemoveOverlay(top);
+    Draw();
+    EXPECT_TRUE(Near(At(5, 5), Color::blue));
+    EXPECT_TRUE(Near(At(15, 5), Color::green));
+}
+
+}  // namespace
