@@ -225,6 +225,9 @@ public:
     bool canCall = true;
     float canCallTime = 3;
     float _waitTimes = 0;
+    // Counts `_waitTimes` down once per physics step; at 0 the "breakFales"
+    // banner goes and the car's plate card shows its normal face.
+    engine::Routine RelieveBreak(std::string deviceId);
     // The network-lost banner is up (also without its template).
     bool NetworkBannerShown() const { return networkShown_; }
     void SetNetworkDisconnection(bool isShow);

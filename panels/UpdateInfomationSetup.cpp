@@ -13,7 +13,9 @@
 #include "engine/ui/Text.h"
 #include "foundation/DateTime.h"
 #include "foundation/DeveloperExtension.h"
+#include "engine/core/Time.h"
 #include "livemap/AllSprite.h"
+#include "livemap/CarController.h"
 #include "livemap/NativeBridgeHelper.h"
 #include "livemap/WebGlMger.h"
 #include "net/AllState.h"
@@ -269,4 +271,23 @@ void UpdateInfomation::DoDelay(float f, std::function<void()> a) {
     Invoke([a = std::move(a)] {
         if (a) a();
     }, f);
+}
+
+engine::Routine UpdateInfomation::RelieveBreak(std::string deviceId) {
+    while (_waitTimes >= 0) {
+        engine::WaitAwaiter step = engine::NextFixedStep();
+        co_await step;
+        _waitTimes -= engine::Time::DeltaTime();
+        engine::SceneObject* banner = _breakList.size() > 1 ? _breakList[1].Get() : nullptr;
+        if (_waitTimes <= 0) {
+            if (banner) banner->SetActive(false);
+            if (AllState::StudentPage.ContainsKey(deviceId))
+                if (engine::SceneObject* car = engine::SceneObject::Find(deviceId, true))
+                    if (auto* controller = car->GetComponent<CarController>())
+                        if (AllSprite* sprites = AllSprite::Instance.Get())
+                            controller->SetImage(sprites->CarNumberSprite(0));
+        }
+        if (engine::Text* time = panels::ComponentAt<engine::Text>(banner, "Time").Get())
+            time->text = std::to_string(static_cast<int>(_waitTimes));
+    }
 }

@@ -209,4 +209,19 @@ TEST_F(SetupTest, BackOnTheBigMapAsksToLogOutAndYesLogsOutThenExits) {
     EXPECT_EQ(HostArgs("ConfirmExitFenrowCoach").size(), 1u);
 }
 
+TEST_F(SetupTest, BrakeBannerCountdownShowsWholeSecondsAndHidesTheBannerAtZero) {
+    AddRecord("DEV009", "U9", "王五");
+    engine::SceneObject* banner = panel->_breakList[1].Get();
+    banner->SetActive(true);
+    panel->_waitTimes = 2.5f;
+    engine::RoutineHandle countdown = panel->StartRoutine(panel->RelieveBreak("DEV009"));
+    loop.StepFor(1.0, 0.02);
+    EXPECT_TRUE(banner->ActiveSelf());
+    EXPECT_EQ(TextAt(banner, "Time")->text, "1");
+    loop.StepFor(1.6, 0.02);
+    EXPECT_FALSE(banner->ActiveSelf());
+    EXPECT_FALSE(countdown.IsRunning());
+    EXPECT_EQ(TextAt(banner, "Time")->text, "0");
+}
+
 }  // namespace
