@@ -250,9 +250,6 @@ TEST_F(glScene, FramesAndScreenshotArePngsTopRowFirst) {
     std::filesystem::remove_all(dir);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(glScene, FrameOutputDrawsOnTheLoopsRenderHook) {
     auto* cam = AddCamera("cam", {0, 0, -10}, 0);
@@ -274,9 +271,6 @@ TEST_F(glScene, FrameOutputDrawsOnTheLoopsRenderHook) {
     std::filesystem::remove_all(dir);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(glScene, FilteredTexturesAreMipmappedWhenShrunk) {
     auto* cam = AddCamera("cam", {0, 0, -10}, 0);
@@ -299,9 +293,6 @@ TEST_F(glScene, FilteredTexturesAreMipmappedWhenShrunk) {
         }
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(glFixedScene, BlitCopiesTheCameraPictureIntoAnotherTexture) {
     Build();
