@@ -90,6 +90,8 @@ void SetMessageToText::Start() {
     if (map && !map->singleDeviceID.empty()) SetShown(lianxijilu, false);
     if (engine::SceneObject* t = Deep(objLianXi, "chePaiToggle")) {
         bigPlateToggle_ = t->GetComponent<engine::Toggle>();
+        // On means only the coach's own cards: it starts as the plates are shown.
+        if (auto* toggle = bigPlateToggle_.Get()) toggle->SetIsOnWithoutNotify(!AllState::_isShowPlate);
         if (auto* toggle = bigPlateToggle_.Get())
             toggle->onValueChanged.AddListener([self, h = bigPlateToggle_](bool on) {
                 if (auto* s = self.Get()) s->ClickChaPai(h.Get(), on);

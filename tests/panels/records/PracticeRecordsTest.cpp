@@ -224,10 +224,20 @@ TEST_F(PracticeTest, ARepliesAfterTheViewChangedOrThePanelClosedIsDropped) {
 
 TEST_F(PracticeTest, PlateToggleFiltersTheCards) {
     auto* toggle = Deep(details->objLianXi.Get(), "chePaiToggle")->GetComponent<engine::Toggle>();
-    toggle->SetIsOn(false);
-    EXPECT_TRUE(AllState::_isShowPlate);
+    EXPECT_FALSE(toggle->isOn());  // every plate is shown at start
     toggle->SetIsOn(true);
     EXPECT_FALSE(AllState::_isShowPlate);
+    toggle->SetIsOn(false);
+    EXPECT_TRUE(AllState::_isShowPlate);
+}
+
+TEST_F(PracticeTest, ADestroyedPanelTakesItsReplyHandlersAlong) {
+    EXPECT_EQ(DateProcess::StudentWrongDate.Count(), 1u);
+    EXPECT_EQ(DateProcess::MinWrongDate.Count(), 1u);
+    engine::Object::DestroyImmediate(records);
+    EXPECT_EQ(DateProcess::StudentWrongDate.Count(), 0u);
+    EXPECT_EQ(DateProcess::MinWrongDate.Count(), 0u);
+    DateProcess::StudentWrongDate(std::vector<TrainingParameters>(1));  // reaches nobody
 }
 
 }  // namespace
