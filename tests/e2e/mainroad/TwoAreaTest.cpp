@@ -64,6 +64,25 @@ TEST_F(TwoArea, TheAreaIsPickedOnTheFirstSampleAndThenEvery51st) {
     EXPECT_EQ(AllState::StudentPage.Find("DEV101")->areaId, "1");
 }
 
+TEST_F(TwoArea, SwitchingTheShownAreaRepicksOnTheNextSample) {
+    ASSERT_TRUE(StartGround());
+    SendSample(Sample("DEV101", {1, 0, 1}).Gps(kLat1, kLon1));
+    SendSample(Sample("DEV102", {2, 0, 2}).Gps(kLat2, kLon2));
+    ASSERT_TRUE(At("DEV102", {2, 0, 2}));
+    ASSERT_TRUE(Shown("DEV101"));
+    ASSERT_FALSE(Shown("DEV102"));
+    // The coach shows area 2 (as the area chooser does).
+    map_->currentArea = map_->areaData[1];
+    map_->SceneChang(map_->currentArea);
+    SendSample(Sample("DEV101", {1, 0, 2}).Gps(kLat1, kLon1));
+    SendSample(Sample("DEV102", {2, 0, 3}).Gps(kLat2, kLon2));
+    ASSERT_TRUE(At("DEV102", {2, 0, 3}));
+    EXPECT_FALSE(Shown("DEV101"));
+    EXPECT_TRUE(Shown("DEV102"));
+    // Their counters were not due: the area change alone re-picked.
+    EXPECT_EQ(Car("DEV101")->currNumber, 1);
+}
+
 TEST_F(TwoArea, TheFollowedDeviceIsSelectedAndTakesTheMapToItsArea) {
     ASSERT_TRUE(StartGround(StartOptions().Followed("DEV102")));
     // The roster takes the followed device alone; half a second later it is selected.
