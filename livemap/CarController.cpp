@@ -410,10 +410,12 @@ void CarController::Awake() {
     queueMax_ = static_cast<std::size_t>(
         std::max(1, engine::Settings::Main().GetInt(kQueueMaxKey, kDefaultQueueMax)));
     // A loop hook rather than Update: the area pick hides the car's root, and
-    // a hidden car must still drain its queue.
+    // a hidden car must still drain its queue. The hook holds a bare pointer:
+    // OnDestroy (which runs for every awoken component) removes it, and the
+    // loop copies each hook every frame, which a handle would make allocate.
     loop_ = &engine::Loop::Current();
-    frameHook_ = loop_->BeginFrame().Add([self = engine::Weak(this)] {
-        if (CarController* car = self.Get(); car && car->Enabled()) car->FrameStep();
+    frameHook_ = loop_->BeginFrame().Add([this] {
+        if (Enabled()) FrameStep();
     });
 }
 
