@@ -88,7 +88,7 @@ protected:
         for (std::size_t i = 0; i < legend.size(); ++i) {
             auto sprite = engine::Sprite::Create(std::make_shared<engine::Texture2D>(2, 2), engine::Rect(0, 0, 2, 2),
                                                  engine::Vector2(0.5f, 0.5f));
-            sprite->name = "s" + std::to_string(i);
+            sprite->name = std::string(1, 's').append(std::to_string(i));
             if (engine::Image* image = legend[i].Get()) image->SetSprite(sprite);
         }
     }

@@ -52,7 +52,7 @@ class PracticeLimit : public PracticeTest, public testing::WithParamInterface<Li
 TEST_P(PracticeLimit, ShowsAtMostFifteenRows) {
     AddStudent("D1", "U1", "甲");
     nlohmann::json list = nlohmann::json::array();
-    for (int i = 0; i < GetParam().records; ++i) list.push_back(Practice("s" + std::to_string(i), "70"));
+    for (int i = 0; i < GetParam().records; ++i) list.push_back(Practice(std::string(1, 's').append(std::to_string(i)), "70"));
     service.SetPractice("U1", list);
     Open();
     ASSERT_TRUE(WaitRows(GetParam().rows));
