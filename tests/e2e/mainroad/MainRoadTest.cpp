@@ -206,9 +206,10 @@ TEST_F(MainRoad, TheRobotCountIsCheckedEveryTenSecondsOnceTheSocketOpened) {
     const std::string path = ServerCommon::ServerAPI::Get_Car_Num;
     ASSERT_EQ(map_->logid, 2);
     ASSERT_TRUE(StepUntil([&] { return Requests(path) == 1; }));
-    StepGame(9.5);
-    EXPECT_EQ(Requests(path), 1);
-    ASSERT_TRUE(StepUntil([&] { return Requests(path) == 2; }, std::chrono::seconds(5)));
+    // Game time between the two arrivals; loopback lag counts on both sides.
+    int frames = 0;
+    ASSERT_TRUE(StepUntil([&] { return ++frames, Requests(path) == 2; }, std::chrono::seconds(15)));
+    EXPECT_NEAR(frames * kFrame, 10.0, 0.5);
 }
 
 }  // namespace
