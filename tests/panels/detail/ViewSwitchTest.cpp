@@ -109,6 +109,21 @@ TEST_F(ViewSwitchTest, LiveBroadcastShowsTheSpeedPanelAndTheScoreStripInsteadOfT
     AllState::liveStreamingDic.clear();
 }
 
+TEST_F(ViewSwitchTest, AServiceFailureAsksForThePrivilegeAgainFiveSecondsAfterTheLatestFailure) {
+    const std::string privilege = "/robot/hasAppScreenPrivilege";
+    AllState::ConnectState = 2;
+    loop.Step(0.02f);
+    EXPECT_EQ(panel->PowerID, 0);
+    loop.StepFor(3.0, 0.1);
+    AllState::ConnectState = 2;  // a newer failure restarts the wait
+    loop.Step(0.02f);
+    loop.StepFor(4.5, 0.1);
+    Settle(100);
+    EXPECT_TRUE(RequestsTo(privilege).empty());
+    loop.StepFor(0.6, 0.1);
+    EXPECT_TRUE(StepUntil([&] { return RequestsTo(privilege).size() == 1; }, 0.0f));
+}
+
 struct RosterCase {
     const char* name;
     const char* leaving;
