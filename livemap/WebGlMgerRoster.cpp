@@ -191,7 +191,8 @@ void WebGlMger::JoinCar(const std::string& id, const std::string& plate, const s
         engine::Instantiate(templateObj, engine::Vector3(0, 1000, 0), engine::Quaternion::Identity());
     if (!obj) return;
     obj->SetActive(true);
-    auto* car = obj->AddComponent<CarController>();
+    // A template may carry its own controller with its settings (isPos, UseCarCache, wheel speed).
+    auto* car = obj->GetOrAddComponent<CarController>();
     obj->SetName(id);
     car->SetCard(plate, shown);
     // The car keeps its own copy; the roster's record stays the live one.

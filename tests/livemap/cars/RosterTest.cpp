@@ -218,6 +218,20 @@ TEST_F(RosterTest, AKnownCarGetsItsNameAgainButKeepsItsPlate) {
     EXPECT_EQ(TextAt(car, "ImageMoby/TextName"), "W**");
 }
 
+TEST_F(RosterTest, ATemplatesOwnControllerKeepsItsSettings) {
+    auto* preset = map->_carTemplate->AddComponent<CarController>();
+    preset->UseCarCache = false;
+    preset->_WheelDefRoSpeed = 250;
+    Add("D1", "A1", "Li");
+    map->UpdateCarPointData();
+    CarController* car = Car("D1");
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->Owner()->GetComponents<CarController>().size(), 1u);
+    EXPECT_FALSE(car->UseCarCache);
+    EXPECT_FLOAT_EQ(car->_WheelDefRoSpeed, 250);
+    EXPECT_EQ(car->mStudentPageInfo->Deviceid, "D1");
+}
+
 TEST_F(RosterTest, ACarDestroyedElsewhereIsMadeAgain) {
     Add("D1", "A1", "Li");
     map->UpdateCarPointData();
