@@ -257,4 +257,19 @@ TEST_F(SmallMap, TheCarCallsTheScreenAndHangsUpAfterTheAnswer) {
     EXPECT_EQ(TalkCodes(), std::vector<std::string>{"s2"});
 }
 
+TEST_F(SmallMap, AStudentLogoutKeepsTheCarOpenADeviceLogoutReturnsToTheOverview) {
+    Open("DEV101");
+    service().SendLogout(sim(), "DEV101", "U101");
+    ASSERT_TRUE(Until([&] { return AllState::StudentPage.Find("DEV101")->StuName == "未登录"; }));
+    EXPECT_EQ(AllState::_currentMap, ESenceInfo::smallMap);
+    EXPECT_TRUE(panel_->_unSign->ActiveSelf());
+    EXPECT_EQ(Text(Car("DEV101")->canvas->Owner(), "ImageMoby/TextName"), "未登录");
+
+    service().SendLogout(sim(), "DEV101", "");
+    ASSERT_TRUE(Until([&] { return AllState::_currentMap == ESenceInfo::bigMap; }));
+    EXPECT_EQ(Car("DEV101"), nullptr);
+    EXPECT_EQ(AllState::StudentPage.Find("DEV101"), nullptr);
+    EXPECT_NE(Car("DEV102"), nullptr);
+}
+
 }  // namespace
