@@ -69,10 +69,10 @@ struct DemoGround {
     std::unique_ptr<engine::gl::SceneRenderer> renderer;
     std::string error;
 
-    explicit DemoGround(int cars) {
+    explicit DemoGround(int cars, int samples = 0) {
         engine::Log::SetStderr(false);
         engine::Screen::SetResolution(1920, 1080);
-        context = engine::gl::EglSurfacelessContext::Create(1920, 1080, &error);
+        context = engine::gl::EglSurfacelessContext::Create(1920, 1080, &error, samples);
         if (!context) return;
         device = std::make_unique<engine::gl::GlDevice>(*context);
         renderer = std::make_unique<engine::gl::SceneRenderer>(*device);
@@ -121,8 +121,9 @@ struct DemoGround {
     }
 };
 
+// Arguments: cars, multisampling (0 or 4 samples a pixel).
 void BM_DrawGround(benchmark::State& state) {
-    DemoGround ground(static_cast<int>(state.range(0)));
+    DemoGround ground(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!ground.context) {
         state.SkipWithError(("no EGL: " + ground.error).c_str());
         return;
@@ -147,7 +148,13 @@ void BM_DrawGround(benchmark::State& state) {
     state.counters["draw_calls"] = ground.renderer->lastFrame().batches;
 }
 
-BENCHMARK(BM_DrawGround)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawGround)
+    ->Args({100, 0})
+    ->Args({500, 0})
+    ->Args({100, 4})
+    ->Args({500, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The scene walk alone (culling, sorting, batching, vertex building) with
 // nothing sent to GL: the part of main_ms that is our code, not the driver's.

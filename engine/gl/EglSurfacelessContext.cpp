@@ -3,6 +3,7 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/app/Log.h"
@@ -47,7 +48,8 @@ EGLDisplay OpenDisplay(std::string& why) {
 
 }  // namespace
 
-std::unique_ptr<EglSurfacelessContext> EglSurfacelessContext::Create(int width, int height, std::string* error) {
+std::unique_ptr<EglSurfacelessContext> EglSurfacelessContext::Create(int width, int height, std::string* error,
+                                                                     int samples) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<EglSurfacelessContext> {
         if (error) *error = why;
         Log::Warning("GL: " + why);
@@ -84,6 +86,12 @@ std::unique_ptr<EglSurfacelessContext> EglSurfacelessContext::Create(int width, 
     self->context_ = context;
     if (!self->MakeCurrent()) return fail("eglMakeCurrent failed");
     if (epoxy_gl_version() < 33) return fail("OpenGL 3.3 needed");
+    if (samples > 1) {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        self->samples_ = std::min(samples, static_cast<int>(most));
+        if (self->samples_ < 2) self->samples_ = 0;
+    }
     if (!self->MakeTarget(width, height)) return fail("framebuffer object incomplete");
     return self;
 }
@@ -105,27 +113,57 @@ bool EglSurfacelessContext::MakeCurrent() {
 }
 
 bool EglSurfacelessContext::MakeTarget(int width, int height) {
+    auto storage = [&](GLenum format) {
+        if (samples_ > 1) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, format, width, height);
+        else glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    };
     glGenFramebuffers(1, &fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glGenRenderbuffers(1, &color_);
     glBindRenderbuffer(GL_RENDERBUFFER, color_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    storage(GL_RGBA8);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
     glGenRenderbuffers(1, &depth_);
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    storage(GL_DEPTH24_STENCIL8);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (samples_ > 1) {
+        glGenFramebuffers(1, &resolveFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+        glGenRenderbuffers(1, &resolveColor_);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    }
     width_ = width;
     height_ = height;
     return ok;
+}
+
+unsigned EglSurfacelessContext::ReadFramebuffer() {
+    if (samples_ <= 1) return fbo_;
+    GLint draw = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    return resolveFbo_;
 }
 
 void EglSurfacelessContext::FreeTarget() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (color_) glDeleteRenderbuffers(1, &color_);
     if (depth_) glDeleteRenderbuffers(1, &depth_);
-    fbo_ = color_ = depth_ = 0;
+    if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
+    if (resolveColor_) glDeleteRenderbuffers(1, &resolveColor_);
+    fbo_ = color_ = depth_ = resolveFbo_ = resolveColor_ = 0;
 }
 
 void EglSurfacelessContext::Present() {

@@ -8,7 +8,7 @@
 namespace engine::gl {
 
 std::unique_ptr<FrameOutput> FrameOutput::Headless(Loop& loop, FrameOutputOptions options, std::string* error) {
-    auto context = EglSurfacelessContext::Create(Screen::width(), Screen::height(), error);
+    auto context = EglSurfacelessContext::Create(Screen::width(), Screen::height(), error, options.samples);
     if (!context) return nullptr;
     auto out = std::make_unique<FrameOutput>(loop, std::move(context), std::move(options));
     if (!out->ok()) {

@@ -21,6 +21,7 @@ struct FrameOutputOptions {
     std::string framesDir;  // empty: no frames
     int frameEvery = 1;
     std::string screenshot;  // empty: no screenshot
+    int samples = 4;         // multisampling of the headless screen (0: none)
 };
 
 class FrameOutput {

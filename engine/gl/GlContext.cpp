@@ -10,7 +10,7 @@ std::vector<std::uint8_t> GlContext::ReadPixels() {
     out.resize(static_cast<std::size_t>(Width()) * Height() * 4);
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, DefaultFramebuffer());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, ReadFramebuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, Width(), Height(), GL_RGBA, GL_UNSIGNED_BYTE, out.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));

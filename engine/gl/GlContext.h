@@ -16,6 +16,9 @@ public:
     virtual int Height() const = 0;
     // The framebuffer that stands for "the screen" (0 for a window).
     virtual unsigned DefaultFramebuffer() const { return 0; }
+    // The framebuffer to read the finished picture from (a multisampled
+    // target resolves into another one here). Context current.
+    virtual unsigned ReadFramebuffer() { return DefaultFramebuffer(); }
     // Shows the finished frame (swap for a window, glFinish headless).
     virtual void Present() = 0;
     void SwapBuffers() { Present(); }

@@ -340,4 +340,36 @@ TEST_F(glScene, OverlaysDrawOnTheScreenInOrderAfterTheCameras) {
     EXPECT_TRUE(Near(At(15, 5), Color::green));
 }
 
+TEST_F(glScene, MultisampledContextSmoothsEdgesAndReadsResolved) {
+    // A red triangle with a slanted edge over black, in both kinds of context.
+    auto* cam = AddCamera("cam", {0, 0, -10}, 0);
+    cam->orthographic = true;
+    cam->orthographicSize = 4;
+    cam->backgroundColor = Color::black;
+    auto tri = std::make_shared<engine::Mesh>();
+    tri->SetVertices({{-5, -3.5f, 0}, {5, -3.0f, 0}, {-5, 3.5f, 0}});
+    tri->SetTriangles({0, 2, 1});
+    AddMesh("tri", tri, MaterialOf("Unlit/Color", Color::red), {0, 0, 0}, 1);
+    auto partial = [](const std::vector<std::uint8_t>& px) {
+        int n = 0;
+        for (std::size_t i = 0; i < px.size(); i += 4) n += px[i] > 40 && px[i] < 215;
+        return n;
+    };
+    Draw();
+    EXPECT_EQ(partial(pixels), 0) << "no coverage blending without samples";
+
+    renderer.reset();
+    device.reset();
+    std::string error;
+    auto msaa = engine::gl::EglSurfacelessContext::Create(kWidth, kHeight, &error, 4);
+    ASSERT_TRUE(msaa) << error;
+    ASSERT_GT(msaa->samples(), 1);
+    engine::gl::GlDevice dev(*msaa);
+    engine::gl::SceneRenderer sr(dev);
+    sr.Render();
+    const auto px = msaa->ReadPixels();
+    EXPECT_GT(partial(px), 20) << "the slanted edge's pixels are partly covered";
+    EXPECT_EQ(px[(32 * kWidth + 20) * 4], 255) << "inside stays red";
+}
+
 }  // namespace
