@@ -193,6 +193,25 @@ TEST_F(MainRoad, TheShownDeviceComingBackOnLineAsksForItsCameraAgain) {
     EXPECT_EQ(AllState::_currentMap, ESenceInfo::smallMap);
 }
 
+TEST_F(MainRoad, LiveBroadcastShowsTheEvaluationStripByTheHostsScoreFlag) {
+    ASSERT_TRUE(StartGround(StartOptions().Live()));
+    map_->SetCarState("DEV101");
+    engine::SceneObject* strip = panel_->LiveToRateObject();
+    ASSERT_NE(strip, nullptr);
+    struct Case {
+        const char* flag;
+        bool shown;
+    };
+    for (const Case c : {Case{"TRUE", true}, Case{"false", false}, Case{"True", true}, Case{"yes", false}}) {
+        AllState::liveStreamingDic["score"] = c.flag;
+        strip->SetActive(!c.shown);
+        engine::LogCapture log;
+        service().SendLogon(sim(), Roster(0));
+        ASSERT_TRUE(StepUntil([&] { return log.Contains("学员上线更新_isLoging=2"); })) << c.flag;
+        EXPECT_EQ(strip->ActiveSelf(), c.shown) << c.flag;
+    }
+}
+
 TEST_F(MainRoad, LiveBroadcastMasksNamesToTheirFirstCharacter) {
     ASSERT_TRUE(StartGround(StartOptions().Live()));
     EXPECT_EQ(TextAt(Car("DEV101"), "ImageMoby/TextName"), "张**");
