@@ -272,6 +272,7 @@ void SetMessageToText::WrongDate_Min_Binding() {
     if (WebGlMger* map = WebGlMger::Instance.Get()) map->OnCleanMemory();
     // An earlier panel that was hidden, not closed, goes first.
     StopScreenshotRoutines();
+    minRows_.Stop();
     if (engine::SceneObject* old = _wrongDate_MinMapBG.Get()) engine::Object::DestroyImmediate(old);
     itemList.clear();
     ++imageQuery_;
