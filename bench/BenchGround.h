@@ -2,6 +2,8 @@
 // A training ground for the benchmarks: a map manager with two areas (so the
 // area pick runs), a roster of `devices` cars and their controllers, and the
 // motion-sample frames the device service would send them.
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -68,7 +70,9 @@ struct Ground {
             const std::string id = Id(d);
             auto record = std::make_unique<StudentPageInfo>();
             record->Deviceid = id;
-            record->CarNumber = std::to_string(10000 + d).insert(0, "A");
+            char plate[16];
+            std::snprintf(plate, sizeof plate, "A%d", 10000 + d);
+            record->CarNumber = plate;
             record->StuName = "Student " + std::to_string(d);
             record->UserId = "u-" + id;
             AllState::StudentPage.Add(id, std::move(record));
@@ -83,6 +87,15 @@ struct Ground {
         loop.Step(1.0f / 30);
     }
     ~Ground() { AllState::StudentPage.Clear(); }
+
+    // True when every car has been moved by samples: all of them lie at
+    // z = 12.25, the roster spawn at z = 0. A car receiving samples faster
+    // than its tweens last only closes in on its pose.
+    bool AllPlaced() const {
+        for (CarController* car : cars)
+            if (std::fabs(car->GetTransform()->Position().z - 12.25f) > 0.5f) return false;
+        return true;
+    }
 
     static engine::SceneObject* Child(engine::Transform* parent, const char* name) {
         return engine::SceneObject::Create(name, parent);

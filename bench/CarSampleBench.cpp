@@ -34,6 +34,8 @@ void BM_CarSamplePath(benchmark::State& state) {
         ground.loop.Step(1.0f / 30);   // the tweens move; no sample is left queued
         state.ResumeTiming();
     }
+    for (int i = 0; i < 12; ++i) ground.loop.Step(1.0f / 30);   // the last tweens end
+    if (!ground.AllPlaced()) state.SkipWithError("the samples did not reach the cars");
     const double samples = double(state.iterations()) * devices;
     state.SetItemsProcessed(static_cast<std::int64_t>(samples));
     state.counters["samples/s"] = benchmark::Counter(samples, benchmark::Counter::kIsRate);

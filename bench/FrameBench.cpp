@@ -45,6 +45,7 @@ void BM_FrameTime(benchmark::State& state) {
         state.ResumeTiming();
         ground.loop.Step(kDt);
     }
+    if (!ground.AllPlaced()) state.SkipWithError("the samples did not reach the cars");
     state.counters["samples/frame"] = benchmark::Counter(double(samples), benchmark::Counter::kAvgIterations);
     state.counters["cars"] = devices;
 }

@@ -36,6 +36,7 @@ void BM_ResidentMemory(benchmark::State& state) {
             for (int d = frame % 3; d < devices; d += 3) MessageFactory::OnMessage(frames[d]);
             ground.loop.Step(kDt);
         }
+        if (!ground.AllPlaced()) state.SkipWithError("the samples did not reach the cars");
         state.counters["VmRSS_MB"] = StatusMb("VmRSS");
         state.counters["VmHWM_MB"] = StatusMb("VmHWM");
         state.counters["VmRSS_before_MB"] = before;
