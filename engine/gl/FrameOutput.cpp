@@ -48,8 +48,11 @@ bool FrameOutput::Finish() {
     if (finished_) return false;
     finished_ = true;
     if (writer_.screenshotPath().empty() || !ok()) return false;
-    if (frames_ == 0) renderer_->Render();
+    // Drawn again and read before presenting: a window's back buffer is
+    // undefined once swapped.
+    renderer_->Render();
     const bool written = writer_.WriteScreenshot(*context_);
+    context_->Present();
     if (written) Log::Info("GL: screenshot written to " + writer_.screenshotPath());
     return written;
 }

@@ -42,8 +42,8 @@ public:
 
     // Draws, writes a due frame, presents.
     void DrawFrame();
-    // Writes the screenshot of the last frame (drawing one when none was);
-    // true when it was written. Later calls do nothing.
+    // Draws the scene as it stands and writes it as the screenshot; true
+    // when it was written. Later calls do nothing.
     bool Finish();
     std::int64_t framesDrawn() const { return frames_; }
     const FrameWriter& writer() const { return writer_; }
