@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchGround.h"
 #include "foundation/JsonHelper.h"
 
@@ -77,4 +78,4 @@ BENCHMARK(BM_SampleTextReadsGeneral);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+GS_BENCHMARK_MAIN()

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchGround.h"
 
 namespace {
@@ -53,4 +54,4 @@ BENCHMARK(BM_FrameTime)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+GS_BENCHMARK_MAIN()

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "bench/BenchGround.h"
 
 namespace {
@@ -47,4 +48,4 @@ BENCHMARK(BM_ResidentMemory)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisec
 
 }  // namespace
 
-BENCHMARK_MAIN();
+GS_BENCHMARK_MAIN()

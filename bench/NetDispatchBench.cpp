@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "engine/app/Log.h"
 #include "foundation/EventManager.h"
 #include "net/MessageFactory.h"
@@ -63,4 +64,4 @@ BENCHMARK(BM_MotionDispatch)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+GS_BENCHMARK_MAIN()
