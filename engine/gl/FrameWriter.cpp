@@ -38,7 +38,10 @@ bool FrameWriter::WritePng(const std::string& path, int width, int height, std::
 }
 
 bool FrameWriter::WritePng(const std::string& path, GlContext& context) {
-    const std::vector<std::uint8_t> px = context.ReadPixels();
+    std::vector<std::uint8_t> px = context.ReadPixels();
+    // A screen shows no alpha: clear colours with alpha 0 must not come out
+    // as holes in the picture.
+    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
     return WritePng(path, context.Width(), context.Height(), px);
 }
 

@@ -15,7 +15,7 @@ public:
     // RGBA bytes, bottom row first (as GL reads them); the file is top row
     // first. Makes parent folders. False (logged) when it can't write.
     static bool WritePng(const std::string& path, int width, int height, std::span<const std::uint8_t> rgba);
-    // The context's default target.
+    // The context's default target, opaque (as a screen shows it).
     static bool WritePng(const std::string& path, GlContext& context);
 
     // Empty folder: no frames; every < 1 counts as 1.

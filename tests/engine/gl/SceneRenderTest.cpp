@@ -222,7 +222,7 @@ TEST_F(glScene, VisibilityNoticesFollowTheCameras) {
 TEST_F(glScene, FramesAndScreenshotArePngsTopRowFirst) {
     auto* top = AddCamera("top", {0, 0, -10}, 0);
     top->rect = {0, 0.5f, 1, 0.5f};
-    top->backgroundColor = Color::red;
+    top->backgroundColor = Color(1, 0, 0, 0);  // a clear alpha still shows opaque
     auto* bottom = AddCamera("bottom", {0, 0, -10}, 0);
     bottom->rect = {0, 0, 1, 0.5f};
     bottom->backgroundColor = Color::green;
@@ -247,6 +247,7 @@ TEST_F(glScene, FramesAndScreenshotArePngsTopRowFirst) {
     ASSERT_TRUE(shot.LoadImage(bytes));
     EXPECT_EQ(shot.GetPixel(5, 2), Color::green);
     EXPECT_EQ(shot.GetPixel(5, kHeight - 3), Color::red);
+    EXPECT_EQ(shot.GetPixels32()[0].a, 255);
     std::filesystem::remove_all(dir);
 }
 
