@@ -21,6 +21,7 @@
 #include "devicesim/Scenario.h"
 #include "devicesim/Server.h"
 #include "devicesim/ServiceScenario.h"
+#include "devicesim/RecordService.h"
 #include "devicesim/SpeechService.h"
 #include "devicesim/TestCertificates.h"
 
@@ -124,9 +125,12 @@ int main(int argc, char** argv) {
             resources->SetEntries(std::move(entries));
         }
         std::unique_ptr<devicesim::SpeechService> speech;
+        std::unique_ptr<devicesim::RecordService> records;
         if (service) {
             panel->Install(server);
             speech = std::make_unique<devicesim::SpeechService>(server);
+            records = std::make_unique<devicesim::RecordService>(server,
+                                                                 config.value("records", nlohmann::json::object()));
         }
 
         std::unique_ptr<devicesim::Server> cdn;

@@ -1,5 +1,9 @@
 #include "app/scene/MapScene.h"
 
+#include "engine/app/Log.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Resources.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -11,6 +15,17 @@
 #include "livemap/WebGlMger.h"
 
 namespace groundscreen {
+namespace {
+
+// A packaged object built, not copied, so it keeps the name the system finds
+// it by; null when the resource is missing or unreadable.
+engine::SceneObject* BuildPackaged(const char* path) {
+    if (!engine::Resources::Exists(path)) return nullptr;
+    auto description = engine::Resources::LoadJson(path);
+    return description ? engine::Prefab::Build(*description) : nullptr;
+}
+
+}  // namespace
 
 MapScene MapScene::Build() {
     MapScene scene;
@@ -21,11 +36,18 @@ MapScene MapScene::Build() {
     scene.camera->AddComponent<engine::Camera>();
     scene.camera->AddComponent<CameraControl>();
 
+    // Spoken prompts play through "Audio Source"; without a listener they are silent.
+    scene.camera->AddComponent<engine::AudioListener>();
     engine::SceneObject::Create("AudioParent");
+    if (!BuildPackaged("Prefabs/Scene/AudioSource")) engine::Log::Warning("map scene: no packaged \"Audio Source\"");
 
-    scene.canvas = engine::SceneObject::Create("Canvas");
-    scene.canvas->AddComponent<engine::Canvas>();
-    scene.canvas->AddComponent<engine::CanvasScaler>();
+    // The packaged canvas carries the loading screen the panel shows first.
+    scene.canvas = BuildPackaged("Prefabs/UI/Canvas");
+    if (!scene.canvas) {
+        scene.canvas = engine::SceneObject::Create("Canvas");
+        scene.canvas->AddComponent<engine::Canvas>();
+        scene.canvas->AddComponent<engine::CanvasScaler>();
+    }
 
     engine::SceneObject::Create("AllSprite")->AddComponent<AllSprite>();
 
