@@ -18,9 +18,11 @@ namespace {
 using bench::Ground;
 using bench::MakeSample;
 
+// range(1): cars with the car template's objects (wheels turned per sample,
+// card and plates) rather than bare roots.
 void BM_CarSamplePath(benchmark::State& state) {
     const int devices = static_cast<int>(state.range(0));
-    Ground ground(devices);
+    Ground ground(devices, state.range(1) != 0);
     constexpr int kRounds = 8;
     std::vector<std::string> frames;
     for (int round = 0; round < kRounds; ++round)
@@ -41,7 +43,13 @@ void BM_CarSamplePath(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(samples));
     state.counters["samples/s"] = benchmark::Counter(samples, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CarSamplePath)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CarSamplePath)
+    ->ArgNames({"devices", "template"})
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SampleTextReads(benchmark::State& state) {
     const RobotMotionTrailResult s = MakeSample(7, 3);

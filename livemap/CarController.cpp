@@ -322,6 +322,25 @@ bool Float(const Member& m, float& out) {
     return std::isfinite(out);
 }
 
+// Sine and cosine of half an angle given in degrees.
+struct HalfAngle {
+    double s, c;
+};
+HalfAngle Half(float degrees) {
+    const double h = degrees * (3.14159265358979323846 / 360.0);
+    return {std::sin(h), std::cos(h)};
+}
+// Quaternion::Euler from half angles already taken: the four wheels share
+// two angles, and the sines are most of a sample's wheel work. The same sums
+// as Quaternion::Euler (y, then x, then z), so the same result.
+Quaternion EulerOf(HalfAngle x, HalfAngle y, HalfAngle z) {
+    const double qx = y.c * x.s * z.c + y.s * x.c * z.s;
+    const double qy = y.s * x.c * z.c - y.c * x.s * z.s;
+    const double qz = y.c * x.c * z.s - y.s * x.s * z.c;
+    const double qw = y.c * x.c * z.c + y.s * x.s * z.s;
+    return Quaternion(static_cast<float>(qx), static_cast<float>(qy), static_cast<float>(qz), static_cast<float>(qw));
+}
+
 float NormDegrees(float d) {
     d = std::fmod(d, 360.0f);
     if (d < 0) d += 360.0f;
@@ -609,10 +628,13 @@ void CarController::SetWheel(float speed, const Vector3& pos, float steering) {
         if (!_WheelLeft1 || !_WheelLeft2 || !_WheelRight1 || !_WheelRight2) return;
         float s = steering / 15;
         if (s > 50) s = 0;
-        _WheelLeft1->SetLocalRotation(Quaternion::Euler(wRSpeed, s, 180));
-        _WheelLeft2->SetLocalRotation(Quaternion::Euler(wRSpeed, 0, 180));
-        _WheelRight1->SetLocalRotation(Quaternion::Euler(wRSpeed, s, 0));
-        _WheelRight2->SetLocalRotation(Quaternion::Euler(wRSpeed, 0, 0));
+        // Euler (spin, s, 180), (spin, 0, 180), (spin, s, 0), (spin, 0, 0).
+        const HalfAngle spin = Half(wRSpeed), steer = Half(s), zero{0, 1};
+        static const HalfAngle turned = Half(180);
+        _WheelLeft1->SetLocalRotation(EulerOf(spin, steer, turned));
+        _WheelLeft2->SetLocalRotation(EulerOf(spin, zero, turned));
+        _WheelRight1->SetLocalRotation(EulerOf(spin, steer, zero));
+        _WheelRight2->SetLocalRotation(EulerOf(spin, zero, zero));
     } else {
         wRSpeed = 0;
     }
