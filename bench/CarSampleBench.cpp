@@ -1,8 +1,9 @@
 // Motion samples per second on one core, end to end: frame bytes -> envelope
 // -> sample -> event bus -> the live car, which queues it and on its step
 // reads pos, rot and info (and signal on the area pick, every 51st sample)
-// and starts its tweens. Advancing the tweens is frame work, left out of
-// the timing. Also the texts' reads alone, against the general JSON reader.
+// and starts its tweens (and, on template cars, turns the wheels). Advancing
+// the tweens is frame work, left out of the timing. Also the texts' reads
+// alone, against the general JSON reader.
 #include <benchmark/benchmark.h>
 
 #include <memory>
