@@ -87,8 +87,11 @@ void Tween::Restart(const std::shared_ptr<Tween>& self) {
     onUpdate_ = nullptr;
     onKill_ = nullptr;
     createdFrame_ = Time::FrameCount();
+    // Still listed (a killed tween leaves at the end of a frame): the
+    // common case, told without looking the manager up.
+    if (manager_ && &manager_->GetLoop() == Loop::CurrentOrNull()) return;
     TweenManager& current = Loop::Current().Service<TweenManager>();
-    if (manager_ == &current) return;   // still listed (a killed tween leaves at the end of a frame)
+    if (manager_ == &current) return;
     if (manager_) manager_->Remove(this);
     current.Add(self);
 }

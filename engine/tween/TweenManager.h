@@ -16,6 +16,7 @@ public:
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
 
+    Loop& GetLoop() const { return loop_; }
     void Add(std::shared_ptr<Tween> tween);
     void Remove(const Tween* tween);
     std::vector<std::shared_ptr<Tween>>& All() { return tweens_; }
