@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/CarTemplateLayout.h"
 #include "engine/app/Log.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Loop.h"
@@ -77,7 +78,7 @@ struct Ground {
             record->UserId = "u-" + id;
             AllState::StudentPage.Add(id, std::move(record));
             engine::SceneObject* root = engine::SceneObject::Create(id);
-            if (templateLayout) BuildTemplate(root);
+            if (templateLayout) testsupport::BuildCarTemplateLayout(root);
             auto* car = root->AddComponent<CarController>();
             if (templateLayout) car->SetCard(AllState::StudentPage.Find(id)->CarNumber, "Student");
             car->Init(id, *AllState::StudentPage.Find(id));
@@ -95,33 +96,6 @@ struct Ground {
         for (CarController* car : cars)
             if (std::fabs(car->GetTransform()->Position().z - 12.25f) > 0.5f) return false;
         return true;
-    }
-
-    static engine::SceneObject* Child(engine::Transform* parent, const char* name) {
-        return engine::SceneObject::Create(name, parent);
-    }
-
-    static void BuildTemplate(engine::SceneObject* root) {
-        engine::Transform* offset = Child(root->GetTransform(), "CarOffset")->GetTransform();
-        engine::Transform* body = Child(offset, "car1")->GetTransform();
-        engine::Transform* wheels = Child(body, "wheels")->GetTransform();
-        for (const char* w : {"WheelLeft1", "WheelLeft2", "WheelRight1", "WheelRight2"}) Child(wheels, w);
-        engine::Transform* plates = Child(Child(offset, "sdn_chepai")->GetTransform(), "CanvasChePai")->GetTransform();
-        Child(plates, "Forward")->AddComponent<engine::Text>();
-        Child(plates, "Back")->AddComponent<engine::Text>();
-        engine::Transform* canvas = Child(root->GetTransform(), "Canvas")->GetTransform();
-        Child(canvas, "Image")->AddComponent<engine::Image>();
-        engine::SceneObject* card = Child(canvas, "ImageMoby");
-        card->AddComponent<engine::Image>();
-        card->AddComponent<engine::Button>();
-        Child(card->GetTransform(), "Text")->AddComponent<engine::Text>();
-        Child(card->GetTransform(), "TextName")->AddComponent<engine::Text>();
-        engine::SceneObject* oil = Child(card->GetTransform(), "oilWaring");
-        oil->AddComponent<engine::Button>();
-        Child(oil->GetTransform(), "oilWaringUI");
-        Child(canvas, "Button")->AddComponent<engine::Button>();
-        Child(canvas, "Forward");
-        Child(canvas, "Back");
     }
 };
 

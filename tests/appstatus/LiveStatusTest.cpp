@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/CarTemplateLayout.h"
 #include "app/StatusView.h"
 #include "app/scene/LiveStatus.h"
 #include "app/scene/MapScene.h"
@@ -38,7 +39,6 @@ namespace {
 
 constexpr float kDt = 1.0f / 30.0f;
 
-SceneObject* Child(Transform* parent, const std::string& name) { return SceneObject::Create(name, parent); }
 
 }  // namespace
 
@@ -71,25 +71,7 @@ protected:
         AllState::StudentPage.Add(id, std::move(record));
 
         SceneObject* root = SceneObject::Create(id);
-        Transform* offset = Child(root->GetTransform(), "CarOffset")->GetTransform();
-        Transform* body = Child(offset, "car1")->GetTransform();
-        Transform* wheels = Child(body, "wheels")->GetTransform();
-        for (const char* w : {"WheelLeft1", "WheelLeft2", "WheelRight1", "WheelRight2"}) Child(wheels, w);
-        Transform* plates = Child(Child(offset, "sdn_chepai")->GetTransform(), "CanvasChePai")->GetTransform();
-        Child(plates, "Forward")->AddComponent<engine::Text>();
-        Child(plates, "Back")->AddComponent<engine::Text>();
-        Transform* canvas = Child(root->GetTransform(), "Canvas")->GetTransform();
-        canvas->Owner()->SetActive(false);
-        Child(canvas, "Image");
-        SceneObject* card = Child(canvas, "ImageMoby");
-        card->AddComponent<engine::Image>();
-        card->AddComponent<engine::Button>();
-        Child(card->GetTransform(), "Text")->AddComponent<engine::Text>();
-        Child(card->GetTransform(), "TextName")->AddComponent<engine::Text>();
-        SceneObject* oil = Child(card->GetTransform(), "oilWaring");
-        oil->AddComponent<engine::Button>();
-        Child(oil->GetTransform(), "oilWaringUI");
-        Child(canvas, "Button")->AddComponent<engine::Button>();
+        testsupport::BuildCarTemplateLayout(root)->Owner()->SetActive(false);
 
         auto* car = root->AddComponent<CarController>();
         car->SetCard(plate, name);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/CarTemplateLayout.h"
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
 #include "engine/app/Settings.h"
@@ -75,10 +76,6 @@ protected:
         AllState::_currentStudentDeviceID.clear();
     }
 
-    static SceneObject* Child(Transform* parent, const std::string& name) {
-        return SceneObject::Create(name, parent);
-    }
-
     // A car object laid out as the car template is, with its controller set up.
     CarController* MakeCar(const std::string& id, const std::string& plate = "A123", const std::string& name = "Li") {
         auto record = std::make_unique<StudentPageInfo>();
@@ -89,27 +86,7 @@ protected:
         AllState::StudentPage.Add(id, std::move(record));
 
         SceneObject* root = SceneObject::Create(id);
-        Transform* offset = Child(root->GetTransform(), "CarOffset")->GetTransform();
-        Transform* body = Child(offset, "car1")->GetTransform();
-        Transform* wheels = Child(body, "wheels")->GetTransform();
-        for (const char* w : {"WheelLeft1", "WheelLeft2", "WheelRight1", "WheelRight2"}) Child(wheels, w);
-        Transform* plates = Child(Child(offset, "sdn_chepai")->GetTransform(), "CanvasChePai")->GetTransform();
-        Child(plates, "Forward")->AddComponent<engine::Text>();
-        Child(plates, "Back")->AddComponent<engine::Text>();
-        Transform* canvas = Child(root->GetTransform(), "Canvas")->GetTransform();
-        canvas->Owner()->SetActive(false);
-        Child(canvas, "Image");
-        SceneObject* card = Child(canvas, "ImageMoby");
-        card->AddComponent<engine::Image>();
-        card->AddComponent<engine::Button>();
-        Child(card->GetTransform(), "Text")->AddComponent<engine::Text>();
-        Child(card->GetTransform(), "TextName")->AddComponent<engine::Text>();
-        SceneObject* oil = Child(card->GetTransform(), "oilWaring");
-        oil->AddComponent<engine::Button>();
-        Child(oil->GetTransform(), "oilWaringUI");
-        Child(canvas, "Button")->AddComponent<engine::Button>();
-        Child(canvas, "Forward");
-        Child(canvas, "Back");
+        testsupport::BuildCarTemplateLayout(root)->Owner()->SetActive(false);
 
         auto* car = root->AddComponent<CarController>();
         car->SetCard(plate, name);
