@@ -2,6 +2,7 @@
 // open, heartbeats, reconnect rules, one client, dropped sends.
 #include <memory>
 
+#include "devicesim/ReceivedMessages.h"
 #include "devicesim/Server.h"
 #include "devicesim/ServiceScenario.h"
 #include "net/NetSettings.h"
@@ -36,15 +37,7 @@ protected:
     int Heartbeats() { return CountKind(sim->Frames(), SmartDeviceType::HeartbeatReq); }
     int CallBeats() { return CountKind(sim->Frames(), SmartDeviceType::ScreenCallingHeartBeatReq); }
     std::vector<WebLoginReqMessage> Logins() {
-        std::vector<WebLoginReqMessage> out;
-        for (const auto& f : sim->Frames()) {
-            auto e = protocol::Unwrap(f.bytes);
-            if (!e || e.Value().kind != SmartDeviceType::WebQorviAppLoginReq) continue;
-            WebLoginReqMessage m;
-            m.ParseFromString(e.Value().payload);
-            out.push_back(m);
-        }
-        return out;
+        return devicesim::ReceivedMessages<WebLoginReqMessage>(*sim, SmartDeviceType::WebQorviAppLoginReq);
     }
     // Real time for frames in flight to land, stepping frames without game time.
     void Settle(int ms = 150) {
@@ -229,12 +222,8 @@ TEST_F(WebSocketSessionTest, BrakeInstructionsNameTheSelectedDeviceAndCompleteOn
     ASSERT_TRUE(StepUntil([&] { return results.size() == 2; }, 0.0f));
     EXPECT_EQ(results, (std::vector<bool>{true, true}));
     ASSERT_TRUE(StepUntil([&] { return CountKind(sim->Frames(), SmartDeviceType::SystemInstruction) == 2; }, 0.0f));
-    std::vector<SystemInstruction> sent;
-    for (const auto& f : sim->Frames()) {
-        auto e = protocol::Unwrap(f.bytes);
-        if (!e || e.Value().kind != SmartDeviceType::SystemInstruction) continue;
-        sent.emplace_back().ParseFromString(e.Value().payload);
-    }
+    std::vector<SystemInstruction> sent =
+        devicesim::ReceivedMessages<SystemInstruction>(*sim, SmartDeviceType::SystemInstruction);
     EXPECT_EQ(sent[0].instructioncode(), 2);
     EXPECT_EQ(sent[1].instructioncode(), 0);
     EXPECT_EQ(sent[0].deviceid(), "DEV002");

@@ -3,6 +3,7 @@
 // and evaluation replies fill the detail, the remote brake goes out and comes
 // back as the car's answer, and a call is placed, answered and ended.
 #include "devicesim/PanelService.h"
+#include "devicesim/ReceivedMessages.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventData.h"
@@ -92,15 +93,7 @@ protected:
     }
     template <class M>
     std::vector<M> Received(SmartDeviceType kind) {
-        std::vector<M> out;
-        for (const auto& f : sim().Frames()) {
-            auto e = protocol::Unwrap(f.bytes);
-            if (!e || e.Value().kind != kind) continue;
-            M m;
-            m.ParseFromString(e.Value().payload);
-            out.push_back(m);
-        }
-        return out;
+        return devicesim::ReceivedMessages<M>(sim(), kind);
     }
     std::vector<std::string> TalkCodes() {
         std::vector<std::string> out;

@@ -1,6 +1,7 @@
 #pragma once
 // The panel against the simulator on loopback: the service scenario with
 // the panel's endpoints, the socket connected and logged in, the roster in.
+#include "devicesim/ReceivedMessages.h"
 #include "devicesim/PanelService.h"
 #include "devicesim/Server.h"
 #include "devicesim/ServiceScenario.h"
@@ -35,15 +36,7 @@ protected:
     }
     template <class M>
     std::vector<M> Sent(SmartDeviceType kind) {
-        std::vector<M> out;
-        for (const auto& f : sim->Frames()) {
-            auto e = protocol::Unwrap(f.bytes);
-            if (!e || e.Value().kind != kind) continue;
-            M m;
-            m.ParseFromString(e.Value().payload);
-            out.push_back(m);
-        }
-        return out;
+        return devicesim::ReceivedMessages<M>(*sim, kind);
     }
     std::vector<std::string> TalkCodes() {
         std::vector<std::string> out;
