@@ -55,6 +55,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/SessionReset.h"
 #include "content/ResFixManager.h"
 #include "devicesim/ContentDelivery.h"
 #include "devicesim/ResourceService.h"
@@ -213,28 +214,7 @@ protected:
         std::filesystem::remove_all(root_, ec);
     }
 
-    static void ResetSession() {
-        AllState::_coachID.clear();
-        AllState::_coachName.clear();
-        AllState::_schoolId.clear();
-        AllState::_nowScene = 0;
-        AllState::StudentPage.Clear();
-        AllState::_mapPoint.clear();
-        AllState::_errorAudioObj.clear();
-        AllState::modelsConfig.clear();
-        AllState::whitelistData.reset();
-        AllState::robotModes.reset();
-        AllState::isCam = false;
-        AllState::ConnectState = 0;
-        AllState::_currentMap = ESenceInfo::bigMap;
-        AllState::_currentStudentDeviceID.clear();
-        AllState::_logOutStudent = {};
-        AllState::_isShowPlate = true;
-        AllState::liveStreamingDic.clear();
-        WebCarPageInfoResult::NeedDeleteStudentList.clear();
-        ServerDataContainer::Instance()._ServerConfigResData.reset();
-        UpdateInfomation::isQuit = false;
-    }
+    static void ResetSession() { testsupport::ResetSessionState(); }
 
     // --- Servers ---
 

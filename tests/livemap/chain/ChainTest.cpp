@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/SessionReset.h"
 #include "content/ResFixManager.h"
 #include "devicesim/ContentDelivery.h"
 #include "devicesim/ResourceService.h"
@@ -144,23 +145,7 @@ protected:
         fs::remove_all(root_, ec);
     }
 
-    static void ResetSession() {
-        AllState::_coachID.clear();
-        AllState::_coachName.clear();
-        AllState::_schoolId.clear();
-        AllState::_nowScene = 0;
-        AllState::StudentPage.Clear();
-        AllState::_mapPoint.clear();
-        AllState::_errorAudioObj.clear();
-        AllState::modelsConfig.clear();
-        AllState::whitelistData.reset();
-        AllState::robotModes.reset();
-        AllState::isCam = false;
-        AllState::ConnectState = 0;
-        WebCarPageInfoResult::NeedDeleteStudentList.clear();
-        ServerDataContainer::Instance()._ServerConfigResData.reset();
-        UpdateInfomation::isQuit = false;
-    }
+    static void ResetSession() { testsupport::ResetSessionState(); }
 
     // Frames of 0.05 game seconds with real time for the sockets.
     bool StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
