@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/CarTemplateLayout.h"
+#include "tests/support/LiveMapFixtures.h"
 #include "engine/app/Log.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Loop.h"
@@ -59,29 +60,17 @@ struct Ground {
         engine::Log::SetStderr(false);
         AllState::StudentPage.Clear();
         manager = engine::SceneObject::Create("WebGlMger")->AddComponent<WebGlMger>();
-        for (auto [id, lat, lon] : {std::tuple{"A", 23.1291, 113.2644}, std::tuple{"B", 23.2, 113.3}}) {
-            auto area = std::make_shared<AreaData>();
-            area->areaID = id;
-            area->gpsPos.x = lat;
-            area->gpsPos.y = lon;
-            manager->areaData.push_back(area);
-        }
-        manager->currentArea = manager->areaData[0];
+        testsupport::AddGpsAreas(*manager, {{"A", 23.1291, 113.2644}, {"B", 23.2, 113.3}});
         for (int d = 0; d < devices; ++d) {
             const std::string id = Id(d);
-            auto record = std::make_unique<StudentPageInfo>();
-            record->Deviceid = id;
             char plate[16];
             std::snprintf(plate, sizeof plate, "A%d", 10000 + d);
-            record->CarNumber = plate;
-            record->StuName = "Student " + std::to_string(d);
-            record->UserId = "u-" + id;
-            AllState::StudentPage.Add(id, std::move(record));
+            StudentPageInfo& record = testsupport::AddRosterRecord(id, plate, "Student " + std::to_string(d));
             engine::SceneObject* root = engine::SceneObject::Create(id);
             if (templateLayout) testsupport::BuildCarTemplateLayout(root);
             auto* car = root->AddComponent<CarController>();
-            if (templateLayout) car->SetCard(AllState::StudentPage.Find(id)->CarNumber, "Student");
-            car->Init(id, *AllState::StudentPage.Find(id));
+            if (templateLayout) car->SetCard(record.CarNumber, "Student");
+            car->Init(id, record);
             manager->cars[id] = car;
             cars.push_back(car);
         }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/CarTemplateLayout.h"
+#include "tests/support/LiveMapFixtures.h"
 #include "app/StatusView.h"
 #include "app/scene/LiveStatus.h"
 #include "app/scene/MapScene.h"
@@ -63,12 +64,7 @@ protected:
 
     // A car laid out as the car template is, joined to the map as the roster sync does.
     CarController* Join(const std::string& id, const std::string& plate, const std::string& name) {
-        auto record = std::make_unique<StudentPageInfo>();
-        record->Deviceid = id;
-        record->CarNumber = plate;
-        record->StuName = name;
-        record->UserId = "u-" + id;
-        AllState::StudentPage.Add(id, std::move(record));
+        testsupport::AddRosterRecord(id, plate, name);
 
         SceneObject* root = SceneObject::Create(id);
         testsupport::BuildCarTemplateLayout(root)->Owner()->SetActive(false);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/CarTemplateLayout.h"
+#include "tests/support/LiveMapFixtures.h"
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
 #include "engine/app/Settings.h"
@@ -78,12 +79,7 @@ protected:
 
     // A car object laid out as the car template is, with its controller set up.
     CarController* MakeCar(const std::string& id, const std::string& plate = "A123", const std::string& name = "Li") {
-        auto record = std::make_unique<StudentPageInfo>();
-        record->Deviceid = id;
-        record->CarNumber = plate;
-        record->StuName = name;
-        record->UserId = "u-" + id;
-        AllState::StudentPage.Add(id, std::move(record));
+        testsupport::AddRosterRecord(id, plate, name);
 
         SceneObject* root = SceneObject::Create(id);
         testsupport::BuildCarTemplateLayout(root)->Owner()->SetActive(false);
@@ -113,16 +109,7 @@ protected:
     }
 
     // Two areas, A shown; A at (30, 120), B at (31, 121).
-    void TwoAreas() {
-        for (auto [id, lat, lon] : {std::tuple{"A", 30.0, 120.0}, std::tuple{"B", 31.0, 121.0}}) {
-            auto area = std::make_shared<AreaData>();
-            area->areaID = id;
-            area->gpsPos.x = lat;
-            area->gpsPos.y = lon;
-            manager->areaData.push_back(area);
-        }
-        manager->currentArea = manager->areaData[0];
-    }
+    void TwoAreas() { testsupport::AddGpsAreas(*manager, {{"A", 30.0, 120.0}, {"B", 31.0, 121.0}}); }
 
     engine::Loop loop{std::make_unique<engine::ManualClock>()};
     WebGlMger* manager = nullptr;
