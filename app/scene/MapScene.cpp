@@ -33,7 +33,10 @@ MapScene MapScene::Build() {
 
     scene.camera = engine::SceneObject::Create("Main Camera");
     scene.camera->SetTag("MainCamera");
-    scene.camera->AddComponent<engine::Camera>();
+    // A light sky behind the ground instead of the default dark blue.
+    auto* view = scene.camera->AddComponent<engine::Camera>();
+    view->clearFlags = engine::CameraClearFlags::SolidColor;
+    view->backgroundColor = engine::Color(0.62f, 0.78f, 0.92f, 1.0f);
     scene.camera->AddComponent<CameraControl>();
 
     // Spoken prompts play through "Audio Source"; without a listener they are silent.

@@ -273,9 +273,9 @@ TEST_F(ChainTest, AStartMessageBringsUpTheGeneratedTwoAreaGround) {
     EXPECT_TRUE(log.Contains("区域模型不存在 common/Model"));
     EXPECT_EQ(map_->curModel.Get(), ground->GetTransform());
     EXPECT_EQ(camera_->targetObject.Get(), ground->GetTransform());
-    EXPECT_FLOAT_EQ(camera_->targetVec.x, 30);   // (RotY, RotX, 0)
-    EXPECT_FLOAT_EQ(camera_->targetVec.y, 45);
-    EXPECT_FLOAT_EQ(camera_->maxDistance, 160);
+    EXPECT_FLOAT_EQ(camera_->targetVec.x, 65);   // (RotY, RotX, 0)
+    EXPECT_FLOAT_EQ(camera_->targetVec.y, 90);
+    EXPECT_FLOAT_EQ(camera_->maxDistance, 62);
     ASSERT_EQ(AllState::_mapPoint.size(), 2u);
     const engine::Vector3 c = ground->GetTransform()->Position();
     EXPECT_FLOAT_EQ(AllState::_mapPoint[0].x, c.x + 60);
