@@ -33,6 +33,14 @@ MapScene MapScene::Build() {
 
     scene.camera = engine::SceneObject::Create("Main Camera");
     scene.camera->SetTag("MainCamera");
+    // Where the map's viewport leaves the screen (beside and around the detail
+    // panel) shows a dark backdrop, not the bare black of an undrawn screen.
+    auto* backdrop = engine::SceneObject::Create("Backdrop")->AddComponent<engine::Camera>();
+    backdrop->depth = -100.0f;
+    backdrop->cullingMask = 0;
+    backdrop->clearFlags = engine::CameraClearFlags::SolidColor;
+    backdrop->backgroundColor = engine::Color(0.06f, 0.08f, 0.12f, 1.0f);
+
     // A light sky behind the ground instead of the default dark blue.
     auto* view = scene.camera->AddComponent<engine::Camera>();
     view->clearFlags = engine::CameraClearFlags::SolidColor;
