@@ -569,7 +569,7 @@ void CarController::SetPoint(const EventManager::Param& param) {
         CarTrailList.push_back(sample);
         // A car that cannot keep up (or was hidden for long) skips to recent poses.
         while (CarTrailList.size() > queueMax_) CarTrailList.pop_front();
-    } else {
+    } else if (sample->deviceid() == DeviceId()) {
         ApplySample(*sample, false);
     }
 }
@@ -651,9 +651,10 @@ void CarController::ApplySample(const RobotMotionTrailResult& sample, bool tween
     RobotCarStateModel state;
     const bool stateOk = ReadInfo(sample.info(), state);
     engine::Transform* t = GetTransform();
+    // The wheels turn whether the pose is tweened or set at once.
+    if (stateOk) SetWheel(state.CurCarSpeed, target, state.SteeringAngle);
+    if (poqistate != 0) target.y = t->Position().y;
     if (tween) {
-        if (stateOk) SetWheel(state.CurCarSpeed, target, state.SteeringAngle);
-        if (poqistate != 0) target.y = t->Position().y;
         // Each start kills the running play without completing it.
         engine::Tweens::Move(t, target, 0.35f, moveTween_).SetEase(engine::Ease::Linear);
         const Vector3 e = rotation.EulerAngles();
@@ -661,7 +662,6 @@ void CarController::ApplySample(const RobotMotionTrailResult& sample, bool tween
                                engine::RotateMode::Fast, rotateTween_)
             .SetEase(engine::Ease::Linear);
     } else {
-        if (poqistate != 0) target.y = t->Position().y;
         t->SetPosition(target);
         if (poqistate == 0) t->SetRotation(rotation);
     }

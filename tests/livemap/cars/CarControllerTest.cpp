@@ -250,6 +250,28 @@ TEST_F(CarTest, SampleTweensToItsPose) {
     ExpectSameRotation(car->GetTransform()->Rotation(), Quaternion::Euler(0, 90, 0));
 }
 
+// Without the queue a sample is applied as it arrives: the pose at once, and
+// the wheels as a queued sample turns them; a sample of another device
+// sent under this car's id is dropped.
+TEST_F(CarTest, ImmediateModeSetsThePoseAndTurnsTheWheels) {
+    CarController* car = MakeCar("D1");
+    car->UseCarCache = false;
+    car->GetTransform()->SetPosition({0, 0, 0});
+    loop.Step(kDt);
+    Send("D1", Sample("D1", PosJson(0, 0, 4), R"({"x":0,"y":0.7071068,"z":0,"w":0.7071068})",
+                      R"({"CurCarSpeed":12,"SteeringAngle":600})"));
+    EXPECT_TRUE(car->CarTrailList.empty());
+    ExpectNear(car->GetTransform()->Position(), {0, 0, 4});
+    ExpectSameRotation(car->GetTransform()->Rotation(), Quaternion::Euler(0, 90, 0));
+    EXPECT_EQ(car->moveStatus, CarMoveStatusEnum::Forward);
+    EXPECT_GT(car->wRSpeed, 0);
+    ExpectNear(car->carLastPos, {0, 0, 4});
+    ExpectSameRotation(car->_WheelLeft1->LocalRotation(), Quaternion::Euler(car->wRSpeed, 40, 180));
+
+    Send("D1", Sample("D2", PosJson(7, 0, 7)));
+    ExpectNear(car->GetTransform()->Position(), {0, 0, 4});
+}
+
 TEST_F(CarTest, SamplesThatDoNotMoveTheCar) {
     CarController* car = MakeCar("D1");
     const Vector3 start = car->GetTransform()->Position();
