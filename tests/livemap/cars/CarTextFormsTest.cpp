@@ -6,8 +6,12 @@
 
 #include <ostream>
 #include <string>
+#include <type_traits>
 
 #include "livemap/CarController.h"
+#include "livemap/EnumDate.h"
+
+static_assert(std::is_empty_v<EnumDate>);
 
 using engine::Vector3;
 
