@@ -203,7 +203,8 @@ engine::Routine SetMessageToText::DownloadVoice(std::string text, std::string de
     auto speech = panels::Send(std::move(request));
     co_await speech->op;
     if (!speech->result.ok) {
-        engine::Log::Error("获取声音网址失败1 " + speech->result.error);
+        engine::Log::Error("获取声音网址失败1");
+        engine::Log::Error("speech request: " + speech->result.error);
         co_return;
     }
     engine::Log::Info(speech->result.body);
@@ -225,13 +226,15 @@ engine::Routine SetMessageToText::DownloadVoice(std::string text, std::string de
     engine::Log::Info("声音网址=" + audioUrl);
     // The service names the file; only http and https are fetched.
     if (!panels::IsHttpUrl(audioUrl)) {
-        engine::Log::Error("下载声音文件失败1 scheme: not http or https");
+        engine::Log::Error("下载声音文件失败1");
+        engine::Log::Error("speech audio: scheme not http or https");
         co_return;
     }
     auto audio = panels::Send(engine::HttpRequest::Get(audioUrl));
     co_await audio->op;
     if (!audio->result.ok) {
-        engine::Log::Error("下载声音文件失败1 " + audio->result.error);
+        engine::Log::Error("下载声音文件失败1");
+        engine::Log::Error("speech audio: " + audio->result.error);
         co_return;
     }
     engine::Log::Info("下载声音文件成功");
@@ -262,7 +265,8 @@ engine::Routine SetMessageToText::LoadVoice(std::string text, std::string device
     co_await file->op;
     std::string why;
     if (!file->result.ok) {
-        engine::Log::Error("加载声音资源" + path + "失败 " + file->result.error);
+        engine::Log::Error("加载声音资源" + path + "失败");
+        engine::Log::Error("voice file: " + file->result.error);
         co_return;
     }
     const std::string& body = file->result.body;
@@ -280,7 +284,8 @@ engine::Routine SetMessageToText::LoadVoice(std::string text, std::string device
     if (!clip) {
         // A cached file that cannot be read would keep the text silent: drop it,
         // so the next notice asks the service again.
-        engine::Log::Error("加载声音资源" + path + "失败 " + why);
+        engine::Log::Error("加载声音资源" + path + "失败");
+        engine::Log::Error("voice file: " + why);
         std::error_code ec;
         std::filesystem::remove(path, ec);
         co_return;

@@ -26,6 +26,14 @@ std::size_t FilesIn(const std::string& folder) {
     return n;
 }
 
+// A line whose whole text is `text` (a fragment match would also accept a
+// line with details appended).
+bool HasLine(const engine::LogCapture& log, const std::string& text) {
+    for (const auto& line : log.Lines())
+        if (line.text == text) return true;
+    return false;
+}
+
 TEST_F(VoiceTest, DownloadThenCachedFileThenHeldVoice) {
     const std::string text = "车轮轧线";
     engine::LogCapture log;
@@ -110,6 +118,7 @@ struct FailureCase {
     std::function<void(devicesim::SpeechService&)> arrange;
     const char* logLine;
     std::size_t audioFetches;
+    bool wholeLine;  // the routine's own text, logged as it is
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -121,7 +130,8 @@ TEST_P(VoiceFailure, CachesNothingAndAsksAgainNextTime) {
     c.arrange(speech);
     engine::LogCapture log;
     Notice("压线");
-    ASSERT_TRUE(StepUntil([&] { return log.Contains(c.logLine); })) << log.All();
+    ASSERT_TRUE(StepUntil([&] { return c.wholeLine ? HasLine(log, c.logLine) : log.Contains(c.logLine); }))
+        << log.All();
     StepGame(0.5);
     EXPECT_FALSE(Playing());
     EXPECT_EQ(FilesIn(dir_.string()), 0u);
@@ -138,24 +148,43 @@ TEST_P(VoiceFailure, CachesNothingAndAsksAgainNextTime) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, VoiceFailure,
     testing::Values(
-        FailureCase{"msgNotOk", [](devicesim::SpeechService& s) { s.SetReplyMsg("FAIL"); }, "获取声音网址失败2", 0},
+        FailureCase{"msgNotOk", [](devicesim::SpeechService& s) { s.SetReplyMsg("FAIL"); }, "获取声音网址失败2", 0,
+                    true},
         FailureCase{"audioMissing", [](devicesim::SpeechService& s) { s.SetAudioStatus(404); }, "下载声音文件失败1",
-                    1},
+                    1, true},
         FailureCase{"notAudio", [](devicesim::SpeechService& s) { s.SetAudio("<html>busy</html>", "mp3"); },
-                    "加载声音资源失败", 1},
+                    "加载声音资源失败", 1, false},
         FailureCase{"brokenWave",
                     [](devicesim::SpeechService& s) { s.SetAudio(devicesim::SpeechService::ToneWav().substr(0, 60), "wav"); },
-                    "加载声音资源失败", 1},
+                    "加载声音资源失败", 1, false},
         FailureCase{"fileUrl", [](devicesim::SpeechService& s) { s.SetAudioUrl("file:///etc/passwd"); },
-                    "下载声音文件失败1 scheme", 0}),
+                    "下载声音文件失败1", 0, true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(VoiceTest, ServiceDownReportsTheFirstFailure) {
     engine::Settings::Main().Set(SetMessageToText::kSpeechBaseUrlKey, "http://127.0.0.1:1");
     engine::LogCapture log;
     Notice("压线");
-    ASSERT_TRUE(StepUntil([&] { return log.Contains("获取声音网址失败1"); }));
+    ASSERT_TRUE(StepUntil([&] { return HasLine(log, "获取声音网址失败1"); })) << log.All();
     EXPECT_EQ(FilesIn(dir_.string()), 0u);
+}
+
+TEST_F(VoiceTest, ACachedFileThatDoesNotLoadIsReportedDroppedAndAskedForAgain) {
+    const std::string path = DownLoad() + "/" + SetMessageToText::VoiceFileName("压线");
+    std::filesystem::create_directories(DownLoad());
+    { std::ofstream(path, std::ios::binary) << "not audio at all"; }
+    engine::LogCapture log;
+    Notice("压线");
+    ASSERT_TRUE(StepUntil([&] { return HasLine(log, "加载声音资源" + path + "失败"); })) << log.All();
+    EXPECT_TRUE(log.Contains("有声音文件,加载本地文件"));
+    EXPECT_FALSE(Playing());
+    EXPECT_EQ(SpeechRequests(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // The file is gone, so the next notice asks the service and plays.
+    StepGame(3.0);
+    Notice("压线");
+    ASSERT_TRUE(StepUntil([&] { return Playing(); }));
+    EXPECT_EQ(SpeechRequests(), 1u);
 }
 
 TEST_F(VoiceTest, AWriteFailureEndsTheRoutineInsteadOfDownloadingAgain) {
