@@ -219,10 +219,13 @@ void SetMessageToText::SetTextWithEllipsis(engine::Text* text, const std::string
 std::string SetMessageToText::PadDateTime(const std::string& text, int mode) {
     DateTime t;
     if (!DateTime::TryParse(text, t, true)) return "";
+    // Two digits for every part but the year, which is written as it is.
+    const std::string date = std::to_string(t.Year()) + t.ToString("-MM-dd");
+    const std::string time = t.ToString("HH:mm:ss");
     switch (mode) {
-        case 1: return t.ToString("yyyy-MM-dd");
-        case 2: return t.ToString("HH:mm:ss");
-        case 3: return t.ToString("yyyy-MM-dd HH:mm:ss");
+        case 1: return date;
+        case 2: return time;
+        case 3: return date + " " + time;
         default: return "";
     }
 }

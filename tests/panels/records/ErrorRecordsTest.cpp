@@ -211,4 +211,29 @@ TEST_F(ErrorRecordsTest, OnlyTheLatestTabsReplyIsDrawn) {
     EXPECT_EQ(Child(records->itemList[0].Get(), "Button")->GetComponent<engine::Image>()->sprite()->rect().width, 2);
 }
 
+// The screenshot item's date and time texts.
+struct PadCase {
+    const char* text;
+    int mode;
+    const char* shown;
+};
+
+void PrintTo(const PadCase& c, std::ostream* os) { *os << '"' << c.text << "\" mode " << c.mode; }
+
+class PadDateTimeTest : public testing::TestWithParam<PadCase> {};
+
+TEST_P(PadDateTimeTest, TwoDigitPartsAndAnUnpaddedYear) {
+    EXPECT_EQ(SetMessageToText::PadDateTime(GetParam().text, GetParam().mode), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PadDateTimeTest,
+                         testing::Values(PadCase{"2024-03-07 09:05:01", 1, "2024-03-07"},
+                                         PadCase{"2024-03-07 09:05:01", 2, "09:05:01"},
+                                         PadCase{"2024-03-07 21:45:30", 3, "2024-03-07 21:45:30"},
+                                         PadCase{"2024-03-07 09:05:01", 4, ""},
+                                         PadCase{"2024-03-07 09:05:01", 0, ""},
+                                         PadCase{"no date", 1, ""}, PadCase{"", 3, ""},
+                                         PadCase{"0999-12-31 23:59:59", 1, "999-12-31"},
+                                         PadCase{"0999-12-31 23:59:59", 3, "999-12-31 23:59:59"}));
+
 }  // namespace
