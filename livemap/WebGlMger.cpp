@@ -557,7 +557,10 @@ engine::SceneObject* WebGlMger::InstantiateScene(const std::shared_ptr<AreaData>
         return nullptr;
     }
     if (isCurrent) currentArea->scene = instance;
-    engine::Log::Info("加载驾校资源成功" + instance->Name());
+    // The template's name: the copy carries a "(Clone)" suffix.
+    std::string templateName = instance->Name();
+    if (templateName.ends_with("(Clone)")) templateName.resize(templateName.size() - 7);
+    engine::Log::Info("加载驾校资源成功" + templateName);
     RemoveCollide(instance);
     if (data->modelName.empty()) data->modelName = "Model";
     return instance;

@@ -15,6 +15,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/host/HostChannel.h"
 #include "engine/host/InProcessHostChannel.h"
+#include "engine/packages/ContentPackage.h"
+#include "engine/packages/PackageBuilder.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderComponents.h"
 #include "livemap/AreaData.h"
@@ -131,6 +133,50 @@ TEST_F(AreaSwitchTest, TheModelObjectIsTheCameraTargetWhenTheSceneHasIt) {
     EXPECT_EQ(map->curModel.Get(), model->GetTransform());
     EXPECT_EQ(camera->targetObject.Get(), model->GetTransform());
     EXPECT_FLOAT_EQ(AllState::_mapPoint[0].x, 25);
+}
+
+// A packaged area: made from its template, without the two children that
+// would catch touches, its model found under "common/Model" when the area
+// names none, and made anew each time it is shown.
+TEST_F(AreaSwitchTest, APackagedAreaIsMadeFromItsTemplateEachTimeItIsShown) {
+    engine::PackageBuilder builder("school-area-test");
+    std::string error;
+    ASSERT_TRUE(builder.AddText("scenes/School.prefab.json", R"({"name":"School","children":[
+        {"name":"common","children":[{"name":"Model","transform":{"position":[4,0,6]}}]},
+        {"name":"android","children":[{"name":"Place_K2_PointLocation"},{"name":"CourseTwinkle"},{"name":"Keep"}]}]})",
+                                error, "template"))
+        << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(builder.Build(bytes, error)) << error;
+    std::shared_ptr<engine::ContentPackage> package = engine::ContentPackage::LoadFromMemory(std::move(bytes), &error);
+    ASSERT_TRUE(package) << error;
+    std::shared_ptr<AreaData> area = map->areaData[1];
+    area->sceneBundle = package;
+    area->scenePath = "scenes/School.prefab.json";
+    area->modelName.clear();
+
+    engine::LogCapture log;
+    Show(1);
+    engine::SceneObject* scene = area->scene.Get();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(log.Count("加载驾校资源成功"), 1u);
+    bool named = false;
+    for (const auto& line : log.Lines()) named |= line.text == "加载驾校资源成功School";
+    EXPECT_TRUE(named) << log.All();   // the template's name, not the copy's
+    EXPECT_EQ(area->modelName, "Model");
+    engine::Transform* t = scene->GetTransform();
+    EXPECT_EQ(t->Find("android/Place_K2_PointLocation"), nullptr);
+    EXPECT_EQ(t->Find("android/CourseTwinkle"), nullptr);
+    EXPECT_NE(t->Find("android/Keep"), nullptr);
+    EXPECT_EQ(map->curModel.Get(), t->Find("common/Model"));
+    EXPECT_FLOAT_EQ(AllState::_mapPoint[0].x, 4 + 40);
+
+    const engine::Handle<engine::SceneObject> before(scene);
+    Show(1);
+    EXPECT_FALSE(before.Get());   // destroyed at once, not hidden
+    ASSERT_NE(area->scene.Get(), nullptr);
+    EXPECT_EQ(map->curModel.Get(), area->scene->GetTransform()->Find("common/Model"));
+    engine::ContentPackage::UnloadAllPackages(false);
 }
 
 TEST_F(AreaSwitchTest, DelayDisposeKeepsOnlyTheLatestAction) {
