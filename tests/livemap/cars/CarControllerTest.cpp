@@ -16,6 +16,8 @@
 #include "engine/core/Loop.h"
 #include "engine/core/SceneObject.h"
 #include "engine/host/InProcessHostChannel.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/LayerMask.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -381,6 +383,98 @@ TEST_F(CarTest, WheelDirectionAndStandstill) {
     EXPECT_EQ(car->wRSpeed, 0);
     car->SetWheel(0, Vector3(0, 0, 4), 0);   // a real move ahead
     EXPECT_EQ(car->moveStatus, CarMoveStatusEnum::Forward);
+}
+
+// The hill tilt over a ramp on the "PoQi" layer: on with the front probe,
+// fully on with the rear one, off again in the same order; while on, the
+// body follows the two hits.
+TEST_F(CarTest, HillTiltFollowsTheRampUnderTheProbes) {
+    constexpr int kLayer = 20;
+    const std::string before = engine::LayerMask::LayerToName(kLayer);
+    engine::LayerMask::SetLayerName(kLayer, "PoQi");
+    // The ramp's top at height 1 for z in 0..20, the ground's at 0 for z in -20..0.
+    auto box = [](const char* name, Vector3 centre, int layer) {
+        SceneObject* o = SceneObject::Create(name);
+        o->SetLayer(layer);
+        o->GetTransform()->SetPosition(centre);
+        o->AddComponent<engine::BoxCollider>()->size = Vector3(20, 1, 20);
+    };
+    box("ramp", {0, 0.5f, 10}, kLayer);
+    box("ground", {0, -0.5f, -10}, 0);
+
+    CarController* car = MakeCar("D1");
+    loop.Step(kDt);
+    Transform* body = car->carbody.Get();
+    ASSERT_TRUE(body && car->carHead && car->carBack);
+    engine::LogCapture log;
+    auto probesAt = [&](float headZ, float backZ) {
+        car->carHead->SetPosition({0, 5, headZ});
+        car->carBack->SetPosition({0, 5, backZ});
+        car->UpdatePoQi();
+    };
+
+    probesAt(2, -2);   // front on the ramp, rear on the ground
+    EXPECT_EQ(car->poqistate, 1);
+    EXPECT_TRUE(log.Contains("坡起1"));
+    ExpectNear(body->Forward(), Vector3(0, 1, 4).Normalized());
+    EXPECT_NEAR(body->Position().y, 0.5f, 1e-4f);
+
+    probesAt(8, 4);   // both on the ramp
+    EXPECT_EQ(car->poqistate, 2);
+    EXPECT_TRUE(log.Contains("坡起2"));
+    ExpectNear(body->Forward(), {0, 0, 1});
+    EXPECT_NEAR(body->Position().y, 1.0f, 1e-4f);
+
+    car->isPoqiCar = true;
+    probesAt(-2, 2);   // front off the ramp: state 3, the rear still on it
+    EXPECT_EQ(car->poqistate, 3);
+    EXPECT_TRUE(log.Contains("坡起3"));
+    probesAt(-6, -2);   // both off: done, the body back at its own height
+    EXPECT_EQ(car->poqistate, 0);
+    EXPECT_TRUE(log.Contains("坡起结束"));
+    EXPECT_FALSE(car->isPoqiCar);
+    EXPECT_FLOAT_EQ(body->LocalPosition().y, 0);
+    engine::LayerMask::SetLayerName(kLayer, before);
+
+    // A car without a signed-in student counts as a hill-start car; its tilt
+    // state restarts only when it did not count before.
+    StudentPageInfo* record = AllState::StudentPage.Find("D1");
+    record->UserId = "U1";
+    car->CheckIsPoQiCar();
+    EXPECT_FALSE(car->isPoqiCar);
+    record->UserId.clear();
+    car->poqistate = 2;
+    car->CheckIsPoQiCar();
+    EXPECT_TRUE(car->isPoqiCar);
+    EXPECT_EQ(car->poqistate, 0);
+    car->poqistate = 2;
+    car->CheckIsPoQiCar();
+    EXPECT_EQ(car->poqistate, 2);
+}
+
+// The fuel warning on the card, through the map manager, and its pop-up
+// that a click shows for 3 s.
+TEST_F(CarTest, FuelWarningAndItsPopUp) {
+    CarController* car = MakeCar("D1");
+    loop.Step(kDt);
+    SceneObject* oil = car->objOil.Get();
+    SceneObject* popUp = car->objOilUi.Get();
+    ASSERT_TRUE(oil && popUp);
+    EXPECT_FALSE(oil->ActiveSelf());
+    EXPECT_FALSE(popUp->ActiveSelf());
+    manager->ShowOil("D1", true, 5);
+    EXPECT_TRUE(oil->ActiveSelf());
+    oil->GetComponent<engine::Button>()->onClick.Invoke();
+    EXPECT_TRUE(popUp->ActiveSelf());
+    loop.StepFor(2.9, kDt);
+    EXPECT_TRUE(popUp->ActiveSelf());
+    loop.StepFor(0.2, kDt);
+    EXPECT_FALSE(popUp->ActiveSelf());
+    manager->ShowOil("D1", false, 0);
+    EXPECT_FALSE(oil->ActiveSelf());
+    engine::LogCapture log;
+    manager->ShowOil("D9", true, 0);
+    EXPECT_TRUE(log.Contains("场景中不存在改油量过低的车辆"));
 }
 
 TEST_F(CarTest, CardClickSelectsUnlessInACall) {
