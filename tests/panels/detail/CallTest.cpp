@@ -1,5 +1,6 @@
 // The call state machine: events on the small map, what they apply, what
 // the host is asked and which talk codes leave, against the simulator.
+#include "livemap/AreaData.h"
 #include "livemap/CarController.h"
 #include "tests/panels/detail/ServiceFixture.h"
 
@@ -185,6 +186,52 @@ TEST_F(CallTest, AnOfferFromACallRequestLeavesNoCallDeviceAndEndsByTheTimeOut) {
     StepGame(30.5, 0.25f);
     EXPECT_EQ(panel->CallStateNow(), NewECallState::NotConnected);
     EXPECT_EQ(Codes(1), std::vector<std::string>{"s4"});
+}
+
+// A second car calls while the first is shown: the panel names the caller;
+// answering switches to it and answers only once its camera reply is in.
+TEST_F(CallTest, AnAnswerForAnotherCarSwitchesToItAndAnswersOnItsCameraReply) {
+    for (const char* id : {"DEV001", "DEV002"})
+        map->cars[id] = engine::SceneObject::Create(id)->AddComponent<CarController>();
+    Signal("DEV002", "r0");
+    EXPECT_EQ(panel->CallStateNow(), NewECallState::JQRComing);
+    EXPECT_EQ(panel->CallDevice.value_or(""), "DEV002");
+    EXPECT_EQ(TextAt(small, "back/mark")->text, AllState::StudentPage.Find("DEV002")->CarNumber);
+    EXPECT_EQ(TextAt(small, "back/name")->text, AllState::StudentPage.Find("DEV002")->StuName);
+
+    panel->ClickCalling();
+    EXPECT_EQ(AllState::_currentStudentDeviceID, "DEV002");
+    EXPECT_TRUE(panel->isCallChangeDevice);
+    EXPECT_EQ(panel->CallStateNow(), NewECallState::JQRComing);   // waits for the camera reply
+    ASSERT_TRUE(StepUntil([&] { return panel->CallStateNow() == NewECallState::Answer; }));
+    EXPECT_FALSE(panel->isCallChangeDevice);
+    EXPECT_EQ(Recorded("DEV002"), NewECallState::Answer);
+    EXPECT_EQ(Codes(1), std::vector<std::string>{"s2"});
+    EXPECT_EQ(Sent<ScreenAviReq>(SmartDeviceType::ScreenAviReq).back().deviceid(), "DEV002");
+}
+
+// On a site of several areas a car on another area than the shown one
+// cannot call.
+TEST_F(CallTest, ACallFromACarOnAnotherAreaIsIgnored) {
+    for (const char* id : {"A", "B"}) {
+        auto area = std::make_shared<AreaData>();
+        area->areaID = id;
+        map->areaData.push_back(area);
+    }
+    map->currentArea = map->areaData[0];
+    AllState::isCam = false;
+    AllState::StudentPage.Find("DEV002")->areaId = "B";
+    engine::LogCapture log;
+    Signal("DEV002", "r0");
+    EXPECT_TRUE(log.Contains("不在同一个 区域 直接 返回"));
+    EXPECT_EQ(panel->CallStateNow(), NewECallState::none);
+    EXPECT_FALSE(panel->CallDevice);
+    EXPECT_EQ(panel->fwaitOutTime, 0);
+    // The same car on the shown area rings.
+    AllState::StudentPage.Find("DEV002")->areaId = "A";
+    Signal("DEV002", "r5");   // another code first, so r0 is not a repeat
+    Signal("DEV002", "r0");
+    EXPECT_EQ(panel->CallStateNow(), NewECallState::JQRComing);
 }
 
 TEST_F(CallTest, TalkTimerTextAndTalkTimeEvents) {
