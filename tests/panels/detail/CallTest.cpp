@@ -234,6 +234,59 @@ TEST_F(CallTest, ACallFromACarOnAnotherAreaIsIgnored) {
     EXPECT_EQ(panel->CallStateNow(), NewECallState::JQRComing);
 }
 
+// The host's stream notice connects only a call that is placed or answered.
+TEST_F(CallTest, TheStreamNoticeConnectsOnlyARunningCall) {
+    engine::LogCapture log;
+    panel->ConnectRoomSuccess();   // nothing recorded for the shown car
+    EXPECT_TRUE(log.Contains("ProcessPhone 异常，没有找到设备通话信息"));
+    EXPECT_EQ(panel->CallStateNow(), NewECallState::none);
+
+    panel->ClickCallPhone();
+    panel->ConnectRoomSuccess();
+    EXPECT_EQ(panel->CallStateNow(), NewECallState::AlreadyAnswer);
+    const DateTime started = AllState::_coachUse.startCallPhone;
+    panel->ConnectRoomSuccess();   // already talking: the talk clock keeps its start
+    EXPECT_EQ(AllState::_coachUse.startCallPhone.Ticks(), started.Ticks());
+
+    panel->ProcessPhone(NewECallState::none, "DEV001");
+    panel->ConnectRoomSuccess();
+    EXPECT_TRUE(log.Contains("ProcessPhone 已挂断 但又拉流成功 不处理"));
+    EXPECT_EQ(Recorded("DEV001"), NewECallState::none);
+}
+
+// A closed socket ends the call panels and the heartbeat, not the state.
+TEST_F(CallTest, AClosedSocketClosesThePanelsAndLeavesTheState) {
+    panel->ClickCallPhone();
+    ASSERT_TRUE(small->ActiveSelf());
+    big->SetActive(true);
+    panel->OnCloseNet();
+    EXPECT_FALSE(small->ActiveSelf());
+    EXPECT_FALSE(big->ActiveSelf());
+    EXPECT_EQ(panel->mCallPhoneState, 1);
+    EXPECT_EQ(Recorded("DEV001"), NewECallState::call);
+    StepGame(0.3, 0.1f);
+    const std::size_t beats = Sent<ScreenCallingHeartbeatReqMessage>(SmartDeviceType::ScreenCallingHeartBeatReq).size();
+    StepGame(4.5, 0.1f);
+    EXPECT_EQ(Sent<ScreenCallingHeartbeatReqMessage>(SmartDeviceType::ScreenCallingHeartBeatReq).size(), beats);
+}
+
+// On a screen that is neither Android nor a 64-bit build calls are off.
+TEST_F(CallTest, CallsAreOffOnOtherScreens) {
+    engine::Application::SetPlatform(engine::RuntimePlatform::LinuxPlayer);
+    map->is64 = false;
+    panel->SetCallButtonState(1);
+    EXPECT_EQ(panel->mCallPhoneState, 0);
+    panel->ClickCallPhone();
+    Signal("DEV001", "r0");
+    EXPECT_EQ(panel->CallStateNow(), NewECallState::none);
+    EXPECT_FALSE(panel->ServerCallStr);
+    map->is64 = true;
+    panel->SetCallButtonState(1);
+    EXPECT_EQ(panel->mCallPhoneState, 1);
+    Signal("DEV001", "r0");
+    EXPECT_EQ(panel->CallStateNow(), NewECallState::JQRComing);
+}
+
 TEST_F(CallTest, TalkTimerTextAndTalkTimeEvents) {
     panel->ClickCallPhone();
     panel->ConnectRoomSuccess();
