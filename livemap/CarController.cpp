@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <cmath>
 #include <random>
@@ -408,15 +409,27 @@ bool CarController::ReadLatLon(std::string_view signal, double& lat, double& lon
     });
 }
 
+namespace {
+
+// The digits of a whole number held in a double, whatever its size: a
+// device may send values no integer type holds.
+std::string WholeDigits(double whole) {
+    if (whole == 0) return "0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f", whole);
+    return buf;
+}
+
+}  // namespace
+
 std::string CarController::SpeedText(float speed) {
     if (!std::isfinite(speed)) return "0";
-    const double r = std::round(double(speed));   // halves away from zero
-    return std::to_string(static_cast<long long>(r == 0 ? 0.0 : r));
+    return WholeDigits(std::round(double(speed)));   // halves away from zero
 }
 
 std::string CarController::WholeText(float value) {
     if (!std::isfinite(value)) return "0";
-    return std::to_string(static_cast<long long>(std::trunc(double(value))));
+    return WholeDigits(std::trunc(double(value)));
 }
 
 void CarController::Fields(engine::FieldIo& io) {

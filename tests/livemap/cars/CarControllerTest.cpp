@@ -197,7 +197,10 @@ TEST_P(NumberTexts, Format) {
 INSTANTIATE_TEST_SUITE_P(Values, NumberTexts, testing::Values(
     TextCase{2.5f, "3", "2"}, TextCase{3.5f, "4", "3"}, TextCase{0.5f, "1", "0"}, TextCase{-2.5f, "-3", "-2"},
     TextCase{1.49f, "1", "1"}, TextCase{-0.4f, "0", "0"}, TextCase{812.7f, "813", "812"},
-    TextCase{-3.7f, "-4", "-3"}));
+    TextCase{-3.7f, "-4", "-3"}, TextCase{-0.0f, "0", "0"},
+    // Beyond any integer type: still the whole number's digits.
+    TextCase{1e20f, "100000002004087734272", "100000002004087734272"},
+    TextCase{-1e20f, "-100000002004087734272", "-100000002004087734272"}));
 
 TEST(ModelInfoTexts, RoundTripThroughTheTextRecord) {
     ModelInfo m;
