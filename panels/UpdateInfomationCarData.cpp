@@ -111,8 +111,12 @@ void UpdateInfomation::SetCarData(const std::string& single, const std::string& 
         std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(speed));
         number = buf;
     } else {
-        // Halves go to the even neighbour.
-        number = std::to_string(static_cast<long long>(std::nearbyint(speed)));
+        // Halves go to the even neighbour; printed as digits, since a device
+        // may send a value no integer type holds.
+        const double whole = std::nearbyint(static_cast<double>(speed));
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.0f", whole == 0 ? 0.0 : whole);
+        number = buf;
     }
     SetText(chesu, number + "km/h");
     if (LiveBroadcast()) SetText(liveSpeedText, number);

@@ -33,7 +33,10 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SpeedText,
                                          SpeedCase{R"("1")", "1km/h"}, SpeedCase{R"("0.1")", "0km/h"},
                                          SpeedCase{R"("1.5")", "2km/h"}, SpeedCase{R"("2.5")", "2km/h"},
                                          SpeedCase{R"("3.5")", "4km/h"}, SpeedCase{"0.95", "0.9km/h"},
-                                         SpeedCase{R"("fast")", "0km/h"}, SpeedCase{R"("NaN")", "0km/h"}));
+                                         SpeedCase{R"("fast")", "0km/h"}, SpeedCase{R"("NaN")", "0km/h"},
+                                         // Beyond any integer type: still the number's digits.
+                                         SpeedCase{R"("1e20")", "100000002004087734272km/h"},
+                                         SpeedCase{R"("-0.4")", "0km/h"}));
 
 struct GearCase {
     int code;
