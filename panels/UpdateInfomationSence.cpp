@@ -160,7 +160,9 @@ void UpdateInfomation::AutoExit(const std::string& deviceId) {
             record->StartTime = std::to_string(SocketHelper::DateConvert());
             record->StuName = "未登录";
             record->UserId.clear();
-            map->JoinCar(deviceId + "_" + record->CarNumber + "_" + record->StuName);
+            // Parts apart, as the roster sync passes them: a plate holding "_"
+            // would not survive the text form.
+            map->JoinCar(deviceId, record->CarNumber, record->StuName);
         }
         if (selected) {
             SetText(_XunLianLeiXing, "-");

@@ -3,7 +3,9 @@
 // switches send.
 #include <nlohmann/json.hpp>
 
+#include "livemap/CarController.h"
 #include "panels/ClickBtnNew.h"
+#include "tests/support/CarTemplateLayout.h"
 #include "tests/panels/detail/ServiceFixture.h"
 
 namespace {
@@ -172,6 +174,24 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         RosterCase{"UnknownState", "DEV002", 3, false, ESenceInfo::smallMap, true, true, false}),
     [](const testing::TestParamInfo<RosterCase>& info) { return std::string(info.param.name); });
+
+// A student's logout renames the card even when the plate holds "_".
+TEST_F(ViewSwitchTest, AStudentLogoutRenamesTheCardWhateverThePlateHolds) {
+    engine::SceneObject* root = engine::SceneObject::Find("DEV002");
+    testsupport::BuildCarTemplateLayout(root);
+    auto* car = root->AddComponent<CarController>();
+    StudentPageInfo* record = AllState::StudentPage.Find("DEV002");
+    record->CarNumber = "粤A_10002";
+    car->SetCard(record->CarNumber, record->StuName);
+    car->Init("DEV002", *record);
+    map->cars["DEV002"] = car;
+    map->isLoaded = true;
+    map->_logOutState = 1;
+    panel->LogInOrOutSence("DEV002", ESenceInfo::autoExit);
+    EXPECT_EQ(TextAt(car->canvas->Owner(), "ImageMoby/TextName")->text, "未登录");
+    EXPECT_EQ(TextAt(car->canvas->Owner(), "ImageMoby/Text")->text, "粤A_10002");
+    car->DestroyObj();
+}
 
 TEST_F(ViewSwitchTest, LogoutNoticeForADeviceWithoutCarOnlyResetsItsRecord) {
     Open("DEV001");
