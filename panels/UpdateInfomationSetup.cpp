@@ -84,6 +84,7 @@ void UpdateInfomation::Awake() {
     objLianXi = MakePanel("Prefabs/UI/WrongDate", true);
     _wrongDate_Min = MakePanel("Prefabs/UI/WrongDate_MinMap", true);
     liveSpeedPanel = MakePanel("Prefabs/UI/LiveSpeedPanel", false);
+    liveSpeedText = panels::ComponentAt<engine::Text>(liveSpeedPanel.Get(), "Image/Speed");
     engine::Handle<engine::SceneObject> brake = MakePanel("Prefabs/UI/Break", false);
     networkDisconnection = MakePanel("Prefabs/UI/NetworkDisconnection", false);
     _resultBtn = MakePanel("Prefabs/UI/Back", true);

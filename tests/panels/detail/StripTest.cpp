@@ -125,6 +125,19 @@ TEST_F(StripTest, TextThatIsNotJsonChangesNothingAndLogsOnce) {
     }
 }
 
+// In live broadcast the speed panel shows the number alone.
+TEST_F(StripTest, LiveBroadcastSpeedPanelShowsTheNumber) {
+    engine::Transform* speed = panel->liveSpeedPanel->GetTransform()->Find("Image/Speed");
+    ASSERT_NE(speed, nullptr);
+    map->isLiveBroadcast = true;
+    panel->SetCarData(Signal("s28", R"("0.5")"), "D", 3);
+    EXPECT_EQ(speed->Owner()->GetComponent<engine::Text>()->text, "0.5");
+    map->isLiveBroadcast = false;
+    panel->SetCarData(Signal("s28", R"("42")"), "D", 3);
+    EXPECT_EQ(speed->Owner()->GetComponent<engine::Text>()->text, "0.5");
+    EXPECT_EQ(Strip("sudu/Text"), "42km/h");
+}
+
 TEST_F(StripTest, EmptySignalShowsTheIdleStrip) {
     panel->SetCarData(Signal("s13", R"("1")"), "D", 3);
     panel->SetCarData("", "D", 3);
