@@ -33,7 +33,7 @@ TEST_F(GroundScreenshot, CarsShowInTheirColourWhereTheCameraProjectsThem) {
     const auto shot = root_ / "shot" / "ground.png";
     std::string error;
     out_ = engine::gl::FrameOutput::Headless(loop_, {"", 1, shot.string()}, &error);
-    if (!out_) GTEST_SKIP() << "EGL could not be initialised here: " << error;
+    if (!out_) GTEST_FAIL() << "EGL could not be initialised (scripts/install-deps.sh installs Mesa): " << error;
     // Cars wait below the ground until their first samples place them.
     SendSample(Sample("DEV101", {10, 0, 5}));
     SendSample(Sample("DEV102", {30, 0, 5}));

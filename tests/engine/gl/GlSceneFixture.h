@@ -37,7 +37,7 @@ protected:
         engine::Screen::SetResolution(kWidth, kHeight);
         std::string error;
         context = engine::gl::EglSurfacelessContext::Create(kWidth, kHeight, &error);
-        if (!context) GTEST_SKIP() << "EGL could not be initialised here: " << error;
+        if (!context) GTEST_FAIL() << "EGL could not be initialised (scripts/install-deps.sh installs Mesa): " << error;
         device = std::make_unique<engine::gl::GlDevice>(*context);
         ASSERT_TRUE(device->ok());
         renderer = std::make_unique<engine::gl::SceneRenderer>(*device);

@@ -213,7 +213,7 @@ private:
 };
 
 TEST(Window, OpensA33CoreContextOnAVirtualDisplayAndDraws) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_FAIL() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
     VirtualDisplay x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     ScopedEnv env("DISPLAY", x.display().c_str()), wl("WAYLAND_DISPLAY", nullptr);
