@@ -24,6 +24,8 @@ TEST_F(ScenarioRunTest, TheOneAreaScenarioKeepsTheRosterAndFeedsTheCars) {
     engine::Resources::SetRoot(GS_SOURCE_DIR "/assets");
     engine::SceneObject::Create("AppLaunch")->AddComponent<RobotInitCommand>();
     loop.Step(0.001f);
+    // Started (so the dispatcher finds it); its frames would speak and clear the error flag.
+    records->SetEnabled(false);
 
     std::map<std::string, int> samples;
     auto& bus = qorvi::Manager::EventManager::Instance();
