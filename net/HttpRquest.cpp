@@ -75,18 +75,25 @@ void HttpRquest::LogTypedFailure(const engine::HttpRequest& req, const engine::H
     engine::Log::Info("response:" + Message(r));
 }
 
-void HttpRquest::NewHttpGet(const std::string& url, const std::optional<TextTable>& parms, TextCallback callback,
-                            const std::optional<TextTable>& header) {
+void HttpRquest::SendGet(const std::string& url, const std::optional<TextTable>& parms,
+                         const std::optional<TextTable>& header, Done good) {
     engine::HttpRequest request = engine::HttpRequest::Get(BuildGetUrl(url, parms));
     AddHeaders(request, header);
     engine::Log::Info(request.url);
-    Dispatch(std::move(request), [callback](const engine::HttpRequest& req, const engine::HttpResult& r) {
+    Dispatch(std::move(request), [good = std::move(good)](const engine::HttpRequest& req, const engine::HttpResult& r) {
         if (!IsGood(r)) {
             LogFailure(req, r);
             return;
         }
         engine::Log::Info("IsSuccess:" + req.url);
         engine::Log::Info("response:" + r.body);
+        good(req, r);
+    });
+}
+
+void HttpRquest::NewHttpGet(const std::string& url, const std::optional<TextTable>& parms, TextCallback callback,
+                            const std::optional<TextTable>& header) {
+    SendGet(url, parms, header, [callback](const engine::HttpRequest&, const engine::HttpResult& r) {
         if (callback) callback(r.body);
     });
 }

@@ -45,16 +45,7 @@ public:
     template <class T>
     void HttpGet(const std::string& url, const std::optional<TextTable>& parms, TypedCallback<T> callback,
                  const std::optional<TextTable>& header = std::nullopt) {
-        engine::HttpRequest request = engine::HttpRequest::Get(BuildGetUrl(url, parms));
-        AddHeaders(request, header);
-        engine::Log::Info(request.url);
-        Dispatch(std::move(request), [callback](const engine::HttpRequest& req, const engine::HttpResult& r) {
-            if (!IsGood(r)) {
-                LogFailure(req, r);
-                return;
-            }
-            engine::Log::Info("IsSuccess:" + req.url);
-            engine::Log::Info("response:" + r.body);
+        SendGet(url, parms, header, [callback](const engine::HttpRequest& req, const engine::HttpResult& r) {
             std::optional<T> value = Read<T>(r.body);
             if (value && callback) callback(*value, req, r);
         });
@@ -169,6 +160,9 @@ public:
 private:
     using Done = std::function<void(const engine::HttpRequest&, const engine::HttpResult&)>;
     void Dispatch(engine::HttpRequest request, Done done);
+    // The GET both GET forms send: query, headers, the logging; `good` runs on a 200 reply only.
+    void SendGet(const std::string& url, const std::optional<TextTable>& parms,
+                 const std::optional<TextTable>& header, Done good);
     static void AddHeaders(engine::HttpRequest& request, const std::optional<TextTable>& header);
     static bool IsGood(const engine::HttpResult& r) { return r.responded && r.ok && r.status == 200; }
     static std::string Message(const engine::HttpResult& r) { return r.error.empty() ? r.body : r.error; }
