@@ -154,9 +154,14 @@ engine::AudioClipPtr AudioManager::MakeClip(const std::vector<std::uint8_t>& byt
     return engine::AudioRequest::Decode(bytes, TypeOf(path), GetLastPath(UrlPath(path)), error);
 }
 
-void AudioManager::Start(engine::AudioClipPtr clip, bool autoPlay, OnMp3PlayProcess playProcess,
+bool AudioManager::Start(engine::AudioClipPtr clip, bool autoPlay, OnMp3PlayProcess playProcess,
                          OnMp3PlayEnd playEnd, const OnMp3PlayLoaded& playLoad) {
     engine::AudioSource* source = _audioSource.Get();
+    if (!source) {
+        engine::Log::Error("AudioSource is null");
+        if (onMp3PlayErr) onMp3PlayErr();
+        return false;
+    }
     source->SetClip(clip);
     if (autoPlay)
         source->Play();
@@ -171,6 +176,7 @@ void AudioManager::Start(engine::AudioClipPtr clip, bool autoPlay, OnMp3PlayProc
     }
     _onMp3PlayProcessCallback = std::move(playProcess);
     _onMp3PlayEndCallback = std::move(playEnd);
+    return true;
 }
 
 engine::Routine AudioManager::PlayLocalAudio(std::string mp3Path, bool autoPlay, OnMp3PlayProcess playProcess,
@@ -187,12 +193,7 @@ engine::Routine AudioManager::PlayLocalAudio(std::string mp3Path, bool autoPlay,
         Fail();
         co_return;
     }
-    if (!_audioSource.Get()) {
-        engine::Log::Error("AudioSource is null");
-        if (onMp3PlayErr) onMp3PlayErr();
-        co_return;
-    }
-    Start(clip, autoPlay, std::move(playProcess), std::move(playEnd), playLoad);
+    if (!Start(clip, autoPlay, std::move(playProcess), std::move(playEnd), playLoad)) co_return;
     engine::Log::Info("playLocalAudio Play");
 }
 
@@ -223,12 +224,7 @@ engine::Routine AudioManager::LoadPlayLocalAndCachedAudio(std::string mp3Url, bo
         Fail();
         co_return;
     }
-    if (!_audioSource.Get()) {
-        engine::Log::Error("AudioSource is null");
-        if (onMp3PlayErr) onMp3PlayErr();
-        co_return;
-    }
-    Start(clip, autoPlay, std::move(playProcess), std::move(playEnd), playLoad);
+    if (!Start(clip, autoPlay, std::move(playProcess), std::move(playEnd), playLoad)) co_return;
     std::string target = CachePathOf(mp3Url);
     engine::Log::Info("loadPlayLocalAudio____toFilepath____" + target);
     std::error_code ec;

@@ -80,7 +80,8 @@ private:
     // image, else the given type's decoder. Null with `error` when undecodable.
     static engine::AudioClipPtr MakeClip(const std::vector<std::uint8_t>& bytes, const std::string& path,
                                          engine::AudioClipPtr decoded, std::string* error);
-    void Start(engine::AudioClipPtr clip, bool autoPlay, OnMp3PlayProcess playProcess, OnMp3PlayEnd playEnd,
+    // False (logged, onMp3PlayErr told) when there is no audio source to play on.
+    bool Start(engine::AudioClipPtr clip, bool autoPlay, OnMp3PlayProcess playProcess, OnMp3PlayEnd playEnd,
                const OnMp3PlayLoaded& playLoad);
 
     std::map<SoundEffect, engine::AudioClipPtr> _cachedAudioClipEffect;
