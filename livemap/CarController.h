@@ -19,6 +19,7 @@
 #include "engine/tween/Tween.h"
 #include "foundation/EventManager.h"
 #include "livemap/RobotCarStateModel.h"
+#include "net/MotionSample.h"
 #include "net/StudentPageInfo.h"
 
 class RobotMotionTrailResult;
@@ -31,8 +32,6 @@ enum class CarMoveStatusEnum { Forward = 0, Stop = 1, Back = 2 };
 
 class CarController : public engine::Component {
 public:
-    using MotionSample = std::shared_ptr<const RobotMotionTrailResult>;
-
     // Setting: the most samples a car keeps queued; older ones are dropped.
     static constexpr const char* kQueueMaxKey = "livemap.carSampleQueueMax";
     static constexpr int kDefaultQueueMax = 90;
@@ -87,15 +86,6 @@ public:
     void UpdatePoQi();
     void CheckIsPoQiCar();
 
-    // Readers of a sample's JSON texts. Members missing from the object read
-    // as 0; malformed text, a non-object, a non-numeric member or a value
-    // that is not finite (as float) fail. A rotation whose norm is below
-    // 1e-6 fails; others are normalised.
-    static bool ReadPos(std::string_view json, engine::Vector3& out);
-    static bool ReadRot(std::string_view json, engine::Quaternion& out);
-    static bool ReadInfo(std::string_view json, RobotCarStateModel& out);
-    // "s23" latitude and "s22" longitude, numbers or decimal texts; both required.
-    static bool ReadLatLon(std::string_view signal, double& lat, double& lon);
     // Whole-number text of a speed, halves away from zero.
     static std::string SpeedText(float speed);
     // Truncated toward zero; 0 for a value that is not finite.
@@ -111,6 +101,8 @@ private:
     const std::string& DeviceId() const;
     void ApplySample(const RobotMotionTrailResult& sample, bool tween);
     qorvi::Manager::EventManager::OnEvent Handler();
+    void RegisterOnBus();
+    std::string busKey_;   // where SetPoint is registered; empty when it is not
     // The pose tweens this car runs, started again for every sample (no
     // search of every tween by target, no new tween per sample).
     engine::TweenSlot moveTween_, rotateTween_;

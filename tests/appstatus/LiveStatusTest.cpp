@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "net/MotionSample.h"
 #include "tests/support/CarTemplateLayout.h"
 #include "tests/support/LiveMapFixtures.h"
 #include "app/StatusView.h"
@@ -82,7 +83,7 @@ protected:
         s->set_pos(pos);
         s->set_rot(R"({"x":0,"y":0,"z":0,"w":1})");
         s->set_info(info);
-        EventManager::Instance().Send(id, {std::any(CarController::MotionSample(std::move(s)))});
+        EventManager::Instance().Send(id, {std::any(MotionSample(std::move(s)))});
     }
 
     const groundscreen::CarStatus* Find(const groundscreen::StatusSnapshot& s, const std::string& id) {
