@@ -15,35 +15,19 @@
 #include "app/CommandLine.h"
 #include "app/StatusView.h"
 #include "app/scene/LiveStatus.h"
-#include "app/scene/MapScene.h"
+#include "app/scene/ScreenAssembly.h"
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
 #include "engine/app/Settings.h"
 #include "engine/app/Screen.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/core/Loop.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/gl/FrameOutput.h"
 #include "engine/gl/ui/UiRenderer.h"
-#include "engine/text/Font.h"
-#include "engine/text/FontMetrics.h"
-#include "engine/ui/TextGenerator.h"
 #include "engine/window/GlfwWindow.h"
 #include "engine/host/HostChannel.h"
 #include "engine/host/JsonLinesHostChannel.h"
-#include "engine/http/HttpAudioFetcher.h"
-#include "engine/input/Input.h"
-#include "engine/physics/Physics.h"
-#include "engine/render/RenderComponents.h"
-#include "engine/ui/UiComponentTypes.h"
-#include "engine/vehicle/VehicleComponentTypes.h"
-#include "livemap/RobotGenerateMap.h"
-#include "net/HttpDnsUtil.h"
-#include "net/LogRedaction.h"
-#include "net/LogTracker.h"
-#include "panels/PanelComponentTypes.h"
-#include "vehicle/VehicleComponentTypes.h"
 
 namespace {
 
@@ -88,17 +72,6 @@ std::optional<std::string> CheckData(const std::string& dir) {
     return "cannot write to the data folder " + dir;
 }
 
-void RegisterComponentTypes() {
-    engine::RegisterAudioComponents();
-    engine::Physics::RegisterComponentTypes();
-    engine::ui::RegisterComponentTypes();
-    engine::RegisterRenderComponents();
-    engine::RegisterVehicleComponentTypes();
-    Robot::RobotGenerateMap::RegisterComponentTypes();
-    RegisterVehicleSimulationComponentTypes();
-    RegisterPanelComponentTypes();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,25 +99,12 @@ int main(int argc, char** argv) {
     if (!cl.dataDir.empty())
         if (auto error = CheckData(cl.dataDir)) return Fail(kExitSettings, *error);
 
-    // Before anything logs a reply or a URL.
-    LogRedaction::Install();
-
     engine::Loop loop;
     engine::Time::SetTargetFrameRate(engine::Application::targetFrameRate());
-    engine::Input::Attach(loop);
-    RegisterComponentTypes();
-    engine::InstallHttpAudioFetcher();
-    qorvi::Util::HttpDnsUtil::Install();
-    qorvi::Common::LogTracker::Install();
-
     // Drawn texts are measured with the font that draws them; without
     // drawing the fixed metric stays, as in the tests.
     const bool drawing = cl.window || !cl.framesDir.empty() || !cl.screenshot.empty();
-    if (drawing)
-        if (auto font = engine::text::Font::Default())
-            engine::TextGenerator::SetMetrics(std::make_shared<engine::text::FontMetrics>(font));
-
-    groundscreen::MapScene::Build();
+    groundscreen::ScreenAssembly::Build(loop, {.drawing = drawing});
 
     std::unique_ptr<groundscreen::LiveStatus> live;
     groundscreen::StatusView view;

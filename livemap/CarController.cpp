@@ -352,6 +352,17 @@ void CarController::ApplySample(const RobotMotionTrailResult& sample, bool tween
 
 void CarController::DoUpdateCar() {
     if (CarTrailList.empty()) return;
+    // A car whose frames fell behind its samples catches up: queued poses
+    // older than the newest by more than the lag allowed are skipped, so the
+    // pose shown is never seconds behind the device. Samples without a time
+    // (or out of order) are kept and played one a frame.
+    const std::int64_t newest = CarTrailList.back() ? CarTrailList.back()->timestamp() : 0;
+    while (CarTrailList.size() > 1 && newest > 0) {
+        const MotionSample& front = CarTrailList.front();
+        const std::int64_t at = front ? front->timestamp() : 0;
+        if (at <= 0 || newest - at <= kCatchUpLagMs) break;
+        CarTrailList.pop_front();
+    }
     MotionSample sample = std::move(CarTrailList.front());
     CarTrailList.pop_front();
     if (sample && sample->deviceid() == DeviceId()) ApplySample(*sample, true);

@@ -4,6 +4,7 @@
 // selected car's live signal to the detail panel, and moves one queued
 // sample a frame with short linear tweens. Owns its plate card.
 // Main thread only.
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -35,6 +36,10 @@ public:
     // Setting: the most samples a car keeps queued; older ones are dropped.
     static constexpr const char* kQueueMaxKey = "livemap.carSampleQueueMax";
     static constexpr int kDefaultQueueMax = 90;
+    // The most a queued sample may lag the newest one (sample time, ms) and
+    // still be played; older ones are skipped. Half a second leaves room for
+    // a slow frame before the pose shown is a second behind.
+    static constexpr std::int64_t kCatchUpLagMs = 500;
     // The pose a device without a fix sends.
     static constexpr std::string_view kOriginPos = "{\"x\":0.0,\"y\":0.0,\"z\":0.0}";
     static constexpr double a = 6378137.0;

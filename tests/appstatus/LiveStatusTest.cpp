@@ -13,6 +13,7 @@
 #include "app/StatusView.h"
 #include "app/scene/LiveStatus.h"
 #include "app/scene/MapScene.h"
+#include "app/scene/ScreenAssembly.h"
 #include "engine/app/Log.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Loop.h"
@@ -48,20 +49,11 @@ class LiveStatusTest : public testing::Test {
 protected:
     LiveStatusTest() {
         engine::Log::SetStderr(false);
-        Reset();
-        scene = groundscreen::MapScene::Build();
+        groundscreen::ScreenAssembly::ResetSession();
+        scene = groundscreen::ScreenAssembly::Build(loop);
         loop.Step(kDt);
     }
-    ~LiveStatusTest() override {
-        engine::HostReceiver::Clear();
-        Reset();
-    }
-    static void Reset() {
-        AllState::StudentPage.Clear();
-        AllState::_currentMap = ESenceInfo::bigMap;
-        AllState::_currentStudentDeviceID.clear();
-        AllState::isCam = false;
-    }
+    ~LiveStatusTest() override { groundscreen::ScreenAssembly::ResetSession(); }
 
     // A car laid out as the car template is, joined to the map as the roster sync does.
     CarController* Join(const std::string& id, const std::string& plate, const std::string& name) {

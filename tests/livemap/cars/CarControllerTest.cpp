@@ -322,6 +322,41 @@ TEST_F(CarTest, QueueIsCappedAndDrainsWhileHidden) {
     ExpectNear(car->GetTransform()->Position(), {8, 0, 0});
 }
 
+// Frames slower than the samples (5 fps against 10 Hz): the car catches up
+// instead of playing its queue one a frame, so the pose it is given is never
+// more than a second older than the newest sample it has received, and it
+// ends on the newest. Samples without a time still play one a frame.
+TEST_F(CarTest, SlowFramesCatchUpToTheNewestSample) {
+    CarController* car = MakeCar("D1");
+    loop.Step(kDt);
+    constexpr std::int64_t kStart = 1700000000000;
+    std::int64_t newest = 0;
+    int sent = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        for (int i = 0; i < 2; ++i, ++sent) {
+            auto s = Sample("D1", PosJson(float(sent) * 0.1f, 0, 0));
+            newest = kStart + sent * 100;
+            s->set_timestamp(newest);
+            Send("D1", s);
+        }
+        const std::vector<CarController::MotionSample> before(car->CarTrailList.begin(), car->CarTrailList.end());
+        loop.Step(0.2f);
+        const std::size_t left = car->CarTrailList.size();
+        ASSERT_LT(left, before.size()) << "frame " << frame;
+        const auto& applied = before[before.size() - left - 1];
+        EXPECT_LE(newest - applied->timestamp(), 1000) << "frame " << frame;
+    }
+    EXPECT_LE(car->CarTrailList.size(), 10u);
+    loop.StepFor(3.0, 0.2f);
+    EXPECT_TRUE(car->CarTrailList.empty());
+    ExpectNear(car->GetTransform()->Position(), {float(sent - 1) * 0.1f, 0, 0});
+
+    // The same time on every sample: nothing to catch up by, one a frame.
+    for (int i = 0; i < 4; ++i) Send("D1", Sample("D1", PosJson(float(i), 0, 9)));
+    loop.Step(0.2f);
+    EXPECT_EQ(car->CarTrailList.size(), 3u);
+}
+
 TEST_F(CarTest, AreaPickCadenceAndVisibility) {
     TwoAreas();
     CarController* car = MakeCar("D1");
