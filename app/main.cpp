@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
+#include "app/Speakers.h"
 #include "app/StatusView.h"
 #include "app/scene/LiveStatus.h"
 #include "app/scene/MapScene.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
     engine::Input::Attach(loop);
     RegisterComponentTypes();
     engine::InstallHttpAudioFetcher();
+    auto speakers = groundscreen::OpenSpeakers(loop, cl);
     qorvi::Util::HttpDnsUtil::Install();
     qorvi::Common::LogTracker::Install();
 
