@@ -35,6 +35,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             line.status = true;
         } else if (a == "--window") {
             line.window = true;
+        } else if (a == "--mute") {
+            line.mute = true;
+        } else if (a == "--audio-device") {
+            auto v = value(a.c_str());
+            if (!v || v->empty()) return fail(a + " needs a value");
+            line.audioDevice = *v;
         } else if (a == "--packaged" || a == "--data" || a == "--platform" || a == "--seconds" ||
                    a == "--config") {
             auto v = value(a.c_str());
@@ -88,6 +94,9 @@ std::string Usage() {
            "  --screenshot FILE   draw the ground headless and write its last frame to FILE at exit\n"
            "  --window            draw the ground in a window (needs a display); the mouse is one finger,\n"
            "                      the right button pans, the wheel zooms; closing the window quits\n"
+           "  --audio-device NAME play sound on this device (default: the system's default; SDL_AUDIODRIVER\n"
+           "                      picks the driver); the output volume is the setting audio.outputVolume\n"
+           "  --mute              open no sound device (the screen runs silent)\n"
            "  --help              this text\n"
            "Host messages arrive on standard input as JSON lines\n"
            "{\"object\":...,\"method\":...,\"arg\":...}; host calls leave on standard output.\n"

@@ -19,6 +19,8 @@ struct CommandLine {
     int frameEvery = 1;                // --frame-every N: every Nth frame
     std::string screenshot;            // --screenshot FILE: the last frame at exit
     bool window = false;               // --window: draw into a desktop window
+    std::string audioDevice;           // --audio-device NAME: this sound device, not the default
+    bool mute = false;                 // --mute: open no sound device
     bool help = false;                 // --help
 };
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
+#include "app/Speakers.h"
 #include "app/StatusView.h"
 #include "app/scene/LiveStatus.h"
 #include "app/scene/ScreenAssembly.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     // drawing the fixed metric stays, as in the tests.
     const bool drawing = cl.window || !cl.framesDir.empty() || !cl.screenshot.empty();
     groundscreen::ScreenAssembly::Build(loop, {.drawing = drawing});
+    auto speakers = groundscreen::OpenSpeakers(loop, cl);
 
     std::unique_ptr<groundscreen::LiveStatus> live;
     groundscreen::StatusView view;
