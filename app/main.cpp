@@ -14,6 +14,8 @@
 
 #include "app/CommandLine.h"
 #include "app/Speakers.h"
+#include "app/DisplayOptions.h"
+#include "app/PictureFolders.h"
 #include "app/StatusView.h"
 #include "app/scene/LiveStatus.h"
 #include "app/scene/ScreenAssembly.h"
@@ -99,6 +101,11 @@ int main(int argc, char** argv) {
     if (auto error = CheckPackaged(packaged)) return Fail(kExitSettings, *error);
     if (!cl.dataDir.empty())
         if (auto error = CheckData(cl.dataDir)) return Fail(kExitSettings, *error);
+    if (!cl.framesDir.empty())
+        if (auto error = groundscreen::CheckFramesFolder(cl.framesDir)) return Fail(kExitSettings, *error);
+    if (!cl.screenshot.empty())
+        if (auto error = groundscreen::CheckScreenshotFolder(cl.screenshot)) return Fail(kExitSettings, *error);
+    groundscreen::ApplyScreenSize(cl);
 
     engine::Loop loop;
     engine::Time::SetTargetFrameRate(engine::Application::targetFrameRate());
@@ -125,8 +132,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<engine::gl::FrameOutput> pictures;
     if (cl.window) {
         std::string error;
-        auto window = engine::window::GlfwWindow::Create(engine::Screen::width(), engine::Screen::height(),
-                                                         "Ground Screen", &error);
+        auto window = engine::window::GlfwWindow::Create(groundscreen::WindowOptionsFrom(cl, settings), &error);
         if (!window) return Fail(kExitSettings, "cannot open a window: " + error);
         engine::window::GlfwWindow* events = window.get();  // owned by the frame output below
         pictures = std::make_unique<engine::gl::FrameOutput>(
@@ -134,15 +140,22 @@ int main(int argc, char** argv) {
         if (!pictures->ok()) return Fail(kExitSettings, "cannot draw into the window");
         engine::gl::UiRenderer::Install(pictures->renderer());
         loop.BeginFrame().Add([events] {
-            events->PollEvents();
+            events->PollEvents(engine::Time::UnscaledTime());
             if (events->shouldClose()) engine::Application::Quit();
         });
     } else if (!cl.framesDir.empty() || !cl.screenshot.empty()) {
         std::string error;
-        pictures = engine::gl::FrameOutput::Headless(loop, {cl.framesDir, cl.frameEvery, cl.screenshot}, &error);
+        pictures = engine::gl::FrameOutput::Headless(
+            loop, {cl.framesDir, cl.frameEvery, cl.screenshot, groundscreen::MultisamplingFrom(settings)}, &error);
         if (!pictures) return Fail(kExitSettings, "cannot draw the ground: " + error);
         engine::gl::UiRenderer::Install(pictures->renderer());
     }
+
+    // A frame that could not be written ends the run (exit 3 below).
+    if (pictures)
+        loop.EndOfFrame().Add([&pictures] {
+            if (pictures->writer().failure()) engine::Application::Quit();
+        });
 
     auto host = std::make_shared<engine::JsonLinesHostChannel>();
     engine::HostChannel::Install(host);
@@ -154,11 +167,16 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnStopSignal);
     loop.RunUntil([] { return stopSignal != 0 || engine::Application::quitRequested(); }, limit);
     if (pictures) pictures->Finish();
+    std::optional<std::string> pictureFailure;
+    if (pictures)
+        if (auto failed = pictures->writer().failure())
+            pictureFailure = groundscreen::PictureWriteFailure(cl.framesDir, cl.screenshot, *failed);
     loop.Quit();
     host->Stop();
     engine::HostChannel::Install(nullptr);
     live.reset();
     pictures.reset();
     engine::Log::Info("groundscreen: stopped after " + std::to_string(engine::Time::FrameCount()) + " frames");
+    if (pictureFailure) return Fail(kExitSettings, *pictureFailure);
     return 0;
 }
