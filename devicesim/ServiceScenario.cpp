@@ -29,6 +29,45 @@ void FromJson(const nlohmann::json& j, google::protobuf::Message& message) {
     if (!status.ok()) throw std::runtime_error("scenario: message: " + std::string(status.message()));
 }
 
+// Heading of the leg from point k to point k+1, in degrees (0 along +z, 90 along +x).
+double LegYaw(const nlohmann::json& points, std::size_t k) {
+    const auto& a = points[k % points.size()];
+    const auto& b = points[(k + 1) % points.size()];
+    const double dx = b.at(0).get<double>() - a.at(0).get<double>(), dz = b.at(2).get<double>() - a.at(2).get<double>();
+    if (dx * dx + dz * dz < 1e-18) return std::nan("");
+    return std::atan2(dx, dz) * 180.0 / 3.14159265358979323846;
+}
+
+// How far the heading turns from leg k to leg k+n, in degrees (positive to the right).
+double TurnAhead(const nlohmann::json& points, std::size_t k, std::size_t n) {
+    const double from = LegYaw(points, k), to = LegYaw(points, k + n);
+    if (std::isnan(from) || std::isnan(to)) return 0;
+    double d = std::fmod(to - from + 540.0, 360.0) - 180.0;
+    return d;
+}
+
+// The steering-wheel angle that takes the car round the bend at point k+1:
+// the front wheels' angle for the turn over one leg, times a usual steering
+// ratio of 15, at most one and a half turns of the wheel.
+double SteeringWheelDegrees(const nlohmann::json& points, std::size_t k) {
+    constexpr double kWheelbase = 2.6, kRatio = 15.0, kLimit = 540.0, kPi = 3.14159265358979323846;
+    const double turn = TurnAhead(points, k, 1) * kPi / 180.0;
+    const auto& a = points[k % points.size()];
+    const auto& b = points[(k + 1) % points.size()];
+    const double dx = b.at(0).get<double>() - a.at(0).get<double>(), dz = b.at(2).get<double>() - a.at(2).get<double>();
+    const double leg = std::sqrt(dx * dx + dz * dz);
+    if (leg < 1e-9 || turn == 0) return 0;
+    const double wheel = std::atan(kWheelbase * turn / leg) * 180.0 / kPi;
+    return std::clamp(std::round(wheel * kRatio), -kLimit, kLimit);
+}
+
+// A decimal text with one digit after the point, as the devices send speeds.
+std::string Fixed1(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
 }  // namespace
 
 ServiceScenario::ServiceScenario(nlohmann::json config) : Scenario(std::move(config)) {}
@@ -222,11 +261,28 @@ void ServiceScenario::Tick(Server& server, double seconds) {
                 rot = {{"x", 0}, {"y", std::sin(yaw / 2)}, {"z", 0}, {"w", std::cos(yaw / 2)}};
             }
             const double speed = distance / interval * 3.6;
+            const double rpm = speed > 0 ? std::round(800 + speed * 40) : 800;
+            const double steering = SteeringWheelDegrees(points, k);
+            const int gear = m->value("gear", 8);
             nlohmann::json info = {{"CurCarSpeed", speed},
-                                   {"CurEngineRpmSpeed", speed > 0 ? 800 + speed * 40 : 800},
-                                   {"SteeringAngle", 0},
-                                   {"GearsType", m->value("gear", 8)}};
-            const nlohmann::json signal = m->value("signal", nlohmann::json::object());
+                                   {"CurEngineRpmSpeed", rpm},
+                                   {"SteeringAngle", steering},
+                                   {"GearsType", gear}};
+            // The car's raw signals as the device reports them; the scenario's
+            // own members (GPS, brake system, training mode) stay as given.
+            const double turn = TurnAhead(points, k, 3);
+            nlohmann::json signal = {{"s28", Fixed1(speed)},
+                                     {"s7", std::to_string(static_cast<long long>(rpm))},
+                                     {"s9", 32768 + static_cast<long long>(std::lround(steering * 10))},
+                                     {"s5", 0},
+                                     {"s4", speed > 0 ? 0 : 1},
+                                     {"s31", "1_0"},
+                                     {"s13", turn < -1 ? 1 : 0},
+                                     {"s14", turn > 1 ? 1 : 0},
+                                     {"mode", ""},
+                                     {"s57", 0}};
+            if (auto given = m->find("signal"); given != m->end() && given->is_object())
+                for (auto& [key, value] : given->items()) signal[key] = value;
             SendMotion(server, device, x, y, z, rot.dump(), info.dump(), signal.dump(), stamp);
         }
     }

@@ -185,17 +185,24 @@ TEST_F(SampleSchoolProgram, BothCarsDriveWithHeadingSpeedGearAndGps) {
         std::lock_guard lock(mutex);
         got = samples;
     }
-    // DEV101 drives its loop at 1 m a sample, 0.2 s apart: 18 km/h in D, facing along +x first.
+    // DEV101 drives its loop at 1 m a sample, 0.2 s apart: 18 km/h in second gear, facing along +x first.
     const auto& one = got["DEV101"];
     const auto pos0 = nlohmann::json::parse(one[0].pos());
     const auto pos1 = nlohmann::json::parse(one[1].pos());
     EXPECT_NE(pos0, pos1);
     const auto info = nlohmann::json::parse(one[0].info());
     EXPECT_NEAR(info["CurCarSpeed"].get<double>(), 18.0, 1e-6);
-    EXPECT_EQ(info["GearsType"], 8);
+    EXPECT_EQ(info["GearsType"], 2);
     const auto signal = nlohmann::json::parse(one[0].signal());
     EXPECT_EQ(signal["s23"], "23.1291");
     EXPECT_EQ(signal["s22"], "113.2644");
+    // The car state the strip reads travels in the signal, in the device's own forms.
+    EXPECT_EQ(signal["s28"], "18.0");
+    EXPECT_EQ(signal["s7"], "1520");
+    EXPECT_EQ(signal["s9"], 32768);
+    EXPECT_EQ(signal["s31"], "1_0");
+    EXPECT_EQ(signal["mode"], "1");
+    for (const char* key : {"s5", "s4", "s13", "s14", "s57"}) EXPECT_TRUE(signal[key].is_number_integer()) << key;
     for (const auto& s : one) {
         const auto rot = nlohmann::json::parse(s.rot());
         double norm = 0;
