@@ -213,32 +213,33 @@ engine::Routine WebGlMger::LoadChain(std::string deviceId) {
     if (UpdateInfomation* panel = Panel()) panel->ShowResultBtn(!isLiveBroadcast);
 }
 
-void WebGlMger::GetCoachInfo() {
+void WebGlMger::GetCoachInfo() { StartRoutine(CoachInfoStep()); }
+
+engine::Routine WebGlMger::CoachInfoStep() {
     SetCoachDate body;
     body.nuvUserId = AllState::_coachID;
     body.jxId = AllState::_schoolId;
     const std::string json = JsonHelper::ToJsonStr(body);
     engine::Log::Info(json);
-    HttpRquest::Instance().HttpPost<GetCoachDate>(
-        ServerAPI::BASE_HOME_TEST + "/robot/getCoachInfo", json,
-        [self = engine::Handle<WebGlMger>(this)](const GetCoachDate& data, const engine::HttpRequest& request,
-                                                 const engine::HttpResult& response) {
-            if (WebGlMger* map = self.Get()) map->GetCallData(data, request, response);
-        },
-        nullptr, JsonHeader());
+    auto reply =
+        HttpRquest::Instance().PostAsync<GetCoachDate>(ServerAPI::BASE_HOME_TEST + "/robot/getCoachInfo", json, JsonHeader());
+    std::shared_ptr<engine::AsyncOperation> answered = reply;
+    co_await answered;
+    if (reply->value) GetCallData(*reply->value, engine::HttpRequest{}, engine::HttpResult{});
 }
 
 void WebGlMger::GetCallData(const GetCoachDate& data, const engine::HttpRequest&, const engine::HttpResult&) {
     if (!data.result.coachName.empty()) AllState::_coachName = data.result.coachName;
 }
 
-void WebGlMger::GetRobotMode() {
-    HttpRquest::Instance().NewHttpGet(
-        ServerAPI::BASE_HOME_TEST + "/robot/mode/get", TextTable{{"type", "3"}},
-        [self = engine::Handle<WebGlMger>(this)](const std::string& text) {
-            if (WebGlMger* map = self.Get()) map->GetRobotModeReturns(text);
-        },
-        JsonHeader());
+void WebGlMger::GetRobotMode() { StartRoutine(RobotModeStep()); }
+
+engine::Routine WebGlMger::RobotModeStep() {
+    auto reply = HttpRquest::Instance().NewHttpGetAsync(ServerAPI::BASE_HOME_TEST + "/robot/mode/get",
+                                                        TextTable{{"type", "3"}}, JsonHeader());
+    std::shared_ptr<engine::AsyncOperation> answered = reply;
+    co_await answered;
+    if (reply->value) GetRobotModeReturns(*reply->value);
 }
 
 void WebGlMger::GetRobotModeReturns(const std::string& data) {

@@ -212,6 +212,8 @@ private:
     void BuildAreas(const std::vector<std::pair<std::string, std::shared_ptr<engine::ContentPackage>>>& packages);
     engine::Routine WaitSiteConfigThenLoadSchool();
     engine::Routine SiteConfigurationStep();
+    engine::Routine CoachInfoStep();
+    engine::Routine RobotModeStep();
     // Sends the privilege query unless one is under way.
     void AskPrivilege();
     engine::Routine PrivilegeStep();

@@ -179,6 +179,17 @@ public:
         return reply;
     }
 
+    // NewHttpGet as an operation: `value` is the text of a good reply.
+    std::shared_ptr<Reply<std::string>> NewHttpGetAsync(const std::string& url, const std::optional<TextTable>& parms,
+                                                        const std::optional<TextTable>& header = std::nullopt) {
+        auto reply = std::make_shared<Reply<std::string>>();
+        SendGet(
+            url, parms, header,
+            [reply](const engine::HttpRequest&, const engine::HttpResult& r) { reply->value = r.body; },
+            [reply] { reply->Complete(); });
+        return reply;
+    }
+
     // The JSON-body HttpPost<T> as an operation: the same request, logging
     // and AllState.ConnectState; completes after every outcome.
     template <class T>
