@@ -137,9 +137,8 @@ int main(int argc, char** argv) {
         });
     } else if (!cl.framesDir.empty() || !cl.screenshot.empty()) {
         std::string error;
-        pictures = engine::gl::FrameOutput::Headless(loop, {cl.framesDir, cl.frameEvery, cl.screenshot}, &error);
+        pictures = groundscreen::ScreenAssembly::DrawHeadless(loop, {cl.framesDir, cl.frameEvery, cl.screenshot}, &error);
         if (!pictures) return Fail(kExitSettings, "cannot draw the ground: " + error);
-        engine::gl::UiRenderer::Install(pictures->renderer());
     }
 
     auto host = std::make_shared<engine::JsonLinesHostChannel>();
