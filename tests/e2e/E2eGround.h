@@ -157,6 +157,10 @@ protected:
         config_ = nlohmann::json::parse(devicesim::ServiceScenario::Load(path)->Config().dump());
     }
 
+    // The scene's "Canvas" the detail panel goes on; a suite that lays panels
+    // out on the screen builds the packaged one instead.
+    virtual engine::SceneObject* MakeCanvas() { return engine::SceneObject::Create("Canvas"); }
+
     void SetUp() override {
         engine::Log::SetStderr(false);
         root_ = std::filesystem::temp_directory_path() /
@@ -180,7 +184,7 @@ protected:
         ResetSession();
 
         engine::SceneObject::Create("AudioParent");
-        panel_ = engine::SceneObject::Create("Canvas")->AddComponent<UpdateInfomation>();
+        panel_ = MakeCanvas()->AddComponent<UpdateInfomation>();
         engine::SceneObject* cam = engine::SceneObject::Create("Main Camera");
         cam->SetTag("MainCamera");
         cam->AddComponent<engine::Camera>();
