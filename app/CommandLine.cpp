@@ -49,6 +49,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             line.status = true;
         } else if (a == "--window") {
             line.window = true;
+        } else if (a == "--mute") {
+            line.mute = true;
+        } else if (a == "--audio-device") {
+            auto v = value(a.c_str());
+            if (!v || v->empty()) return fail(a + " needs a value");
+            line.audioDevice = *v;
         } else if (a == "--fullscreen") {
             line.fullscreen = true;
             line.window = true;
@@ -116,6 +122,9 @@ std::string Usage() {
            "  --screenshot FILE   draw the ground headless and write its last frame to FILE at exit\n"
            "  --window            draw the ground in a window (needs a display); the mouse is one finger,\n"
            "                      the right button pans, the wheel zooms; closing the window quits\n"
+           "  --audio-device NAME play sound on this device (default: the system's default; SDL_AUDIODRIVER\n"
+           "                      picks the driver); the output volume is the setting audio.outputVolume\n"
+           "  --mute              open no sound device (the screen runs silent)\n"
            "  --fullscreen [MON]  the window full-screen on monitor MON (a number from 0, or its name;\n"
            "                      default the primary one), at its current mode unless --size is given\n"
            "  --size WxH          the screen's size in pixels: the window, frames and screenshots\n"

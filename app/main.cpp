@@ -13,39 +13,24 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
+#include "app/Speakers.h"
 #include "app/DisplayOptions.h"
 #include "app/PictureFolders.h"
 #include "app/StatusView.h"
 #include "app/scene/LiveStatus.h"
-#include "app/scene/MapScene.h"
+#include "app/scene/ScreenAssembly.h"
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
 #include "engine/app/Settings.h"
 #include "engine/app/Screen.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/core/Loop.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/gl/FrameOutput.h"
 #include "engine/gl/ui/UiRenderer.h"
-#include "engine/text/Font.h"
-#include "engine/text/FontMetrics.h"
-#include "engine/ui/TextGenerator.h"
 #include "engine/window/GlfwWindow.h"
 #include "engine/host/HostChannel.h"
 #include "engine/host/JsonLinesHostChannel.h"
-#include "engine/http/HttpAudioFetcher.h"
-#include "engine/input/Input.h"
-#include "engine/physics/Physics.h"
-#include "engine/render/RenderComponents.h"
-#include "engine/ui/UiComponentTypes.h"
-#include "engine/vehicle/VehicleComponentTypes.h"
-#include "livemap/RobotGenerateMap.h"
-#include "net/HttpDnsUtil.h"
-#include "net/LogRedaction.h"
-#include "net/LogTracker.h"
-#include "panels/PanelComponentTypes.h"
-#include "vehicle/VehicleComponentTypes.h"
 
 namespace {
 
@@ -90,17 +75,6 @@ std::optional<std::string> CheckData(const std::string& dir) {
     return "cannot write to the data folder " + dir;
 }
 
-void RegisterComponentTypes() {
-    engine::RegisterAudioComponents();
-    engine::Physics::RegisterComponentTypes();
-    engine::ui::RegisterComponentTypes();
-    engine::RegisterRenderComponents();
-    engine::RegisterVehicleComponentTypes();
-    Robot::RobotGenerateMap::RegisterComponentTypes();
-    RegisterVehicleSimulationComponentTypes();
-    RegisterPanelComponentTypes();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,25 +107,13 @@ int main(int argc, char** argv) {
         if (auto error = groundscreen::CheckScreenshotFolder(cl.screenshot)) return Fail(kExitSettings, *error);
     groundscreen::ApplyScreenSize(cl);
 
-    // Before anything logs a reply or a URL.
-    LogRedaction::Install();
-
     engine::Loop loop;
     engine::Time::SetTargetFrameRate(engine::Application::targetFrameRate());
-    engine::Input::Attach(loop);
-    RegisterComponentTypes();
-    engine::InstallHttpAudioFetcher();
-    qorvi::Util::HttpDnsUtil::Install();
-    qorvi::Common::LogTracker::Install();
-
     // Drawn texts are measured with the font that draws them; without
     // drawing the fixed metric stays, as in the tests.
     const bool drawing = cl.window || !cl.framesDir.empty() || !cl.screenshot.empty();
-    if (drawing)
-        if (auto font = engine::text::Font::Default())
-            engine::TextGenerator::SetMetrics(std::make_shared<engine::text::FontMetrics>(font));
-
-    groundscreen::MapScene::Build();
+    groundscreen::ScreenAssembly::Build(loop, {.drawing = drawing});
+    auto speakers = groundscreen::OpenSpeakers(loop, cl);
 
     std::unique_ptr<groundscreen::LiveStatus> live;
     groundscreen::StatusView view;

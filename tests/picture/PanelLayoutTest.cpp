@@ -57,10 +57,6 @@ protected:
         E2eGround::TearDown();
         engine::Screen::Reset();
     }
-    engine::SceneObject* MakeCanvas() override {
-        engine::SceneObject* canvas = PackagedCanvas();
-        return canvas ? canvas : engine::SceneObject::Create("Canvas");
-    }
 
     std::map<std::string, engine::Rect> Panels() {
         std::map<std::string, engine::Rect> out;
