@@ -200,9 +200,11 @@ void ServiceScenario::SendMotion(Server& server, const std::string& deviceId, do
 }
 
 void ServiceScenario::SendMotion(Server& server, const std::string& deviceId, double x, double y, double z,
-                                 const std::string& rot, const std::string& info, const std::string& signal) {
+                                 const std::string& rot, const std::string& info, const std::string& signal,
+                                 std::int64_t timestamp) {
     RobotMotionTrailResult sample;
     sample.set_deviceid(deviceId);
+    sample.set_timestamp(timestamp);
     sample.set_pos(nlohmann::json{{"x", x}, {"y", y}, {"z", z}}.dump());
     sample.set_rot(rot);
     sample.set_info(info);
@@ -234,7 +236,10 @@ void ServiceScenario::Tick(Server& server, double seconds) {
     auto motion = Config().find("motion");
     const bool hasMotion = motion != Config().end() && motion->is_object();
     auto due = static_cast<std::int64_t>(std::floor(seconds / interval));
+    const std::int64_t base = Config().value("timestampBase", std::int64_t{1767225600000});
     for (; samplesSent_ < due; ++samplesSent_) {
+        // The service stamps each sample with its device time.
+        const auto stamp = base + static_cast<std::int64_t>(std::llround(double(samplesSent_) * interval * 1000));
         for (auto& [device, points] : tracks->items()) {
             if (!points.is_array() || points.empty()) continue;
             const auto k = static_cast<std::size_t>(samplesSent_);
@@ -242,7 +247,7 @@ void ServiceScenario::Tick(Server& server, double seconds) {
             const double x = p.at(0).get<double>(), y = p.at(1).get<double>(), z = p.at(2).get<double>();
             auto m = hasMotion ? motion->find(device) : motion;
             if (!hasMotion || m == motion->end() || !m->is_object()) {
-                SendMotion(server, device, x, y, z);
+                SendMotion(server, device, x, y, z, R"({"x":0,"y":0,"z":0,"w":1})", "", "", stamp);
                 continue;
             }
             // Heading and speed toward the next point of the loop.
@@ -278,9 +283,52 @@ void ServiceScenario::Tick(Server& server, double seconds) {
                                      {"s57", 0}};
             if (auto given = m->find("signal"); given != m->end() && given->is_object())
                 for (auto& [key, value] : given->items()) signal[key] = value;
-            SendMotion(server, device, x, y, z, rot.dump(), info.dump(), signal.dump());
+            SendMotion(server, device, x, y, z, rot.dump(), info.dump(), signal.dump(), stamp);
         }
     }
+}
+
+std::string ServiceScenario::GeneratedId(int index) {
+    char id[16];
+    std::snprintf(id, sizeof id, "GEN%05d", index + 1);
+    return id;
+}
+
+nlohmann::json ServiceScenario::WithGeneratedCars(nlohmann::json config, int cars) {
+    if (cars <= 0) return config;
+    if (!config["roster"].is_array()) config["roster"] = nlohmann::json::array();
+    if (!config["tracks"].is_object()) config["tracks"] = nlohmann::json::object();
+    if (!config["motion"].is_object()) config["motion"] = nlohmann::json::object();
+    nlohmann::json signal = nlohmann::json::object();
+    for (const auto& [device, m] : config["motion"].items()) {
+        if (m.is_object() && m.contains("signal")) {
+            signal = m["signal"];
+            break;
+        }
+    }
+    config["sampleInterval"] = 0.1;
+    const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(double(cars)))));
+    constexpr double kSpacing = 6.0, kRadius = 2.0;
+    for (int i = 0; i < cars; ++i) {
+        const std::string id = GeneratedId(i);
+        char plate[16], user[16];
+        std::snprintf(plate, sizeof plate, "B%05d", i + 1);
+        std::snprintf(user, sizeof user, "GU%05d", i + 1);
+        config["roster"].push_back({{"deviceid", id},
+                                    {"stuName", "学员" + std::to_string(i + 1)},
+                                    {"carNumber", std::string("粤") + plate},
+                                    {"userId", user},
+                                    {"breakStatus", "0"}});
+        const double cx = (i % columns - columns / 2) * kSpacing, cz = (i / columns - columns / 2) * kSpacing;
+        nlohmann::json points = nlohmann::json::array();
+        for (int k = 0; k < kGeneratedLoopPoints; ++k) {
+            const double angle = 2 * M_PI * double((k + i) % kGeneratedLoopPoints) / kGeneratedLoopPoints;
+            points.push_back({cx + kRadius * std::sin(angle), 0.0, cz + kRadius * std::cos(angle)});
+        }
+        config["tracks"][id] = std::move(points);
+        config["motion"][id] = {{"gear", 1}, {"signal", signal}};
+    }
+    return config;
 }
 
 }  // namespace devicesim
