@@ -119,7 +119,8 @@ TEST_F(SdlDevice, TheDiskDriverReceivesTheRecordedMix) {
 
     ASSERT_EQ(recorded.size(), 2u * 24000);
     auto firstSound = [](const std::vector<std::int16_t>& v) {
-        return static_cast<std::size_t>(std::find_if(v.begin(), v.end(), [](std::int16_t s) { return s != 0; }) - v.begin());
+        const auto it = std::find_if(v.begin(), v.end(), [](std::int16_t s) { return s != 0; });
+        return static_cast<std::size_t>(it - v.begin());
     };
     const std::size_t p = firstSound(recorded), q = firstSound(file);
     ASSERT_LT(p, recorded.size()) << "the prompt is in the mix";
@@ -170,7 +171,8 @@ TEST_P(SdlNoDevice, OneLineWithSdlsReasonAndTheRunGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SdlNoDevice,
     testing::Values(NoSound{"NoSuchDriver", "no-such-driver", "", "Audio target 'no-such-driver' not available"},
-                    NoSound{"NoSuchDevice", "dummy", "no-such-speakers", "No such device (devices: \"System audio output device\")"}),
+                    NoSound{"NoSuchDevice", "dummy", "no-such-speakers",
+                            "No such device (devices: \"System audio output device\")"}),
     [](const testing::TestParamInfo<NoSound>& info) { return std::string(info.param.name); });
 
 }  // namespace
