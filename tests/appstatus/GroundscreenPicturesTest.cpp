@@ -80,13 +80,15 @@ TEST_F(GroundscreenPictures, A4kScreenshotAndFramesHaveTheChosenSize) {
 
 TEST_F(GroundscreenPictures, AFrameFolderLostDuringTheRunStopsItWithExit3) {
     const fs::path frames = dir_ / "frames";
-    // Once the first frame is there, the folder becomes a file: the next frame cannot be written.
+    // Once the first frame is there, the folder becomes a file (again, should a write in flight
+    // have made it anew): the next frame cannot be written.
     const std::string script = "( " + kBinary + " --packaged " GS_SOURCE_DIR "/assets --data " +
                                (dir_ / "data").string() + " --seconds 120 --size 320x180 --frames " +
                                frames.string() + " </dev/null >/dev/null 2>" + (dir_ / "err").string() +
                                " & pid=$!; i=0; while [ ! -e " + (frames / "frame_000000.png").string() +
-                               " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; rm -rf " + frames.string() +
-                               "; echo x > " + frames.string() + "; wait $pid )";
+                               " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; while [ ! -f " + frames.string() +
+                               " ]; do rm -rf " + frames.string() + "; echo x 2>/dev/null > " + frames.string() +
+                               "; done; wait $pid )";
     const int status = std::system(script.c_str());
     std::ifstream in(dir_ / "err");
     const std::string err{std::istreambuf_iterator<char>(in), {}};

@@ -339,7 +339,7 @@ TEST_F(CarTest, SlowFramesCatchUpToTheNewestSample) {
             s->set_timestamp(newest);
             Send("D1", s);
         }
-        const std::vector<CarController::MotionSample> before(car->CarTrailList.begin(), car->CarTrailList.end());
+        const std::vector<MotionSample> before(car->CarTrailList.begin(), car->CarTrailList.end());
         loop.Step(0.2f);
         const std::size_t left = car->CarTrailList.size();
         ASSERT_LT(left, before.size()) << "frame " << frame;
