@@ -97,11 +97,7 @@ protected:
             ++calls;
             ok = result;
         });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!query->IsDone() && std::chrono::steady_clock::now() < until) {
-            loop_.Step(1.0f / 30.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        loop_.StepUntilReal([&] { return query->IsDone(); }, 1.0f / 30.0f, 60.0);
         EXPECT_TRUE(query->IsDone());
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(query->ok, ok);
