@@ -199,8 +199,23 @@ void Loop::RunFixedSteps() {
     if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 }
 
+void Loop::PaceFrame(double& due, int fps) {
+    // Against a running deadline, not "a frame minus this frame's time": a
+    // sleep that overshoots is made up by the next frames, so the rate holds
+    // on a loaded machine. More than a frame behind starts afresh instead of
+    // rushing frames out.
+    const double period = 1.0 / fps;
+    due += period;
+    const double now = clock_->Now();
+    if (due < now - period)
+        due = now;
+    else if (due > now)
+        clock_->SleepFor(due - now);
+}
+
 void Loop::Run() {
     double last = clock_->Now();
+    double due = last;
     while (!quitRequested_) {
         int fps = targetFrameRate_ > 0 ? targetFrameRate_ : 30;
         double frameStart = clock_->Now();
@@ -208,15 +223,14 @@ void Loop::Run() {
         last = frameStart;
         if (dt > maximumDeltaTime_) dt = maximumDeltaTime_;
         StepFrame(static_cast<float>(dt), true);
-        double spent = clock_->Now() - frameStart;
-        double wait = 1.0 / fps - spent;
-        if (wait > 0) clock_->SleepFor(wait);
+        PaceFrame(due, fps);
     }
 }
 
 bool Loop::RunUntil(const std::function<bool()>& done, double timeoutSeconds) {
     const double start = clock_->Now();
     double last = start;
+    double due = start;
     while (true) {
         if (done && done()) return true;
         double frameStart = clock_->Now();
@@ -226,8 +240,7 @@ bool Loop::RunUntil(const std::function<bool()>& done, double timeoutSeconds) {
         last = frameStart;
         if (dt > maximumDeltaTime_) dt = maximumDeltaTime_;
         StepFrame(static_cast<float>(dt), true);
-        double wait = 1.0 / fps - (clock_->Now() - frameStart);
-        if (wait > 0) clock_->SleepFor(wait);
+        PaceFrame(due, fps);
     }
 }
 

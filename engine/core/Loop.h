@@ -169,6 +169,8 @@ private:
     };
 
     void StepFrame(float dt, bool fromRun);
+    // Sleeps until `due` advanced by one frame of `fps`.
+    void PaceFrame(double& due, int fps);
     void PublishTime();
     void RunStarts();
     void RunFixedSteps();
