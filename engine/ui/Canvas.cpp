@@ -39,7 +39,7 @@ int Canvas::EffectiveSortingOrder() const {
 }
 
 RectTransform* Canvas::rectTransform() const {
-    return Owner() ? dynamic_cast<RectTransform*>(Owner()->GetTransform()) : nullptr;
+    return Owner() ? detail::ComponentAs<RectTransform>(Owner()->GetTransform()) : nullptr;
 }
 
 void Canvas::Awake() {
