@@ -20,6 +20,11 @@ struct CommandLine {
     std::string screenshot;            // --screenshot FILE: the last frame at exit
     bool window = false;               // --window: draw into a desktop window
     bool help = false;                 // --help
+    bool version = false;              // --version
+    bool printSettings = false;        // --print-settings: the commented settings file
+    bool markdown = false;             // --markdown: with --print-settings, the settings page
+    std::string logLevel;              // --log-level debug|info|warning|error
+    std::string logFile;               // --log-file FILE
 };
 
 struct ParseResult {

@@ -94,13 +94,8 @@ cat >"$tmp/settings.json" <<EOF
   "livemap.contentDeliveryBase": "https://127.0.0.1:$cdn_port",
   "livemap.contentDeliveryCaFile": "$ca",
   "livemap.contentDeliveryTimeout": "5",
-  "content.apiBaseTest": "$base/",
   "content.defaultSchoolId": "$school_id",
-  "voice.speechBaseUrl": "$base",
-  "net.baseHomeTest": "$base",
-  "net.testUrl": "$base",
-  "net.apiBaseUrl": "$base",
-  "net.webSocketUrl": "ws://127.0.0.1:$port/ws"
+  "service.base": "$base"
 }
 EOF
 
@@ -145,5 +140,10 @@ if [ "$check" -eq 1 ]; then
             echo "demo check: car $d moved from ($first) to ($last)" >&2
         fi
     done
+    # A key read by the code but missing from the settings table.
+    if grep -F "is read but not in the settings table" "$log" >&2; then
+        echo "demo check: add the keys above to app/settings/ProgramSettings.cpp" >&2
+        failed=1
+    fi
     [ "$failed" -eq 0 ] || { echo "demo check: failed; the end of the log:" >&2; tail -n 30 "$log" >&2; exit 1; }
 fi
