@@ -16,6 +16,7 @@
 #include "app/StatusView.h"
 #include "app/settings/LoadSettings.h"
 #include "app/settings/ProgramSettings.h"
+#include "app/settings/StartLog.h"
 #include "app/scene/LiveStatus.h"
 #include "app/scene/MapScene.h"
 #include "engine/app/Application.h"
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
     }
     table.FillDerived(settings);
     settings.SetTable(&table);
+    if (auto failure = groundscreen::StartLog(settings)) return Fail(failure->exitCode, failure->message);
     engine::Application::SetVersion(std::string(groundscreen::ProgramVersion()));
     engine::Application::Configure(settings);
 

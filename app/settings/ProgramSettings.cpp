@@ -65,25 +65,25 @@ engine::SettingsTable Build() {
         .Add("log.fileCount", "3", "rotated log files kept besides the current one");
 
     t.Section("Service")
-        .Add("service.base", "",
-             "base URL of the school's device service (http://host:port); fills every service URL below that is not "
-             "set on its own")
-        .FilledFrom("service.webSocketUrl", "", "service.base",
+        .Add(NetSettings::kServiceBase, "",
+             "base URL of the school's device service (http://host:port); wins over the packaged environment table "
+             "and fills every service URL below that is not set on its own")
+        .FilledFrom(NetSettings::kServiceWebSocketUrl, "", NetSettings::kServiceBase,
                     "WebSocket URL of the device service (default: service.base as ws:// or wss:// with /ws)",
                     WebSocketUrlFor)
         .Add(NetSettings::kAppId, Text(NetSettings::kDefaultAppId), "application id sent to the device service")
         .Secret(NetSettings::kReviewToken, Text(NetSettings::kDefaultReviewToken), "review token of the device service")
         .Secret(NetSettings::kAuthCodeText, Text(NetSettings::kDefaultAuthCodeText), "text the request auth codes are made from")
-        .FilledFrom(NetSettings::kBaseHomeTest, Text(NetSettings::kDefaultBaseHomeTest), "service.base",
+        .FilledFrom(NetSettings::kBaseHomeTest, Text(NetSettings::kDefaultBaseHomeTest), NetSettings::kServiceBase,
                     "device service base of the test environment")
-        .FilledFrom(NetSettings::kBaseHomeFormal, Text(NetSettings::kDefaultBaseHomeFormal), "service.base",
+        .FilledFrom(NetSettings::kBaseHomeFormal, Text(NetSettings::kDefaultBaseHomeFormal), NetSettings::kServiceBase,
                     "device service base of the formal environment")
         .Add(NetSettings::kBaseHotfixFormal, Text(NetSettings::kDefaultBaseHotfixFormal), "hot-fix file base of the formal environment")
-        .FilledFrom(NetSettings::kWebSocketUrl, Text(NetSettings::kDefaultWebSocketUrl), "service.webSocketUrl",
+        .FilledFrom(NetSettings::kWebSocketUrl, Text(NetSettings::kDefaultWebSocketUrl), NetSettings::kServiceWebSocketUrl,
                     "WebSocket URL of the device service")
-        .FilledFrom(NetSettings::kApiBaseUrl, Text(NetSettings::kDefaultBaseHomeFormal), "service.base",
+        .FilledFrom(NetSettings::kApiBaseUrl, Text(NetSettings::kDefaultBaseHomeFormal), NetSettings::kServiceBase,
                     "base of the typed requests in the formal environment")
-        .FilledFrom(NetSettings::kTestUrl, Text(NetSettings::kDefaultBaseHomeTest), "service.base",
+        .FilledFrom(NetSettings::kTestUrl, Text(NetSettings::kDefaultBaseHomeTest), NetSettings::kServiceBase,
                     "base of the typed requests in the test environment")
         .Add(NetSettings::kReconnectMinSpacing, Text(NetSettings::kDefaultReconnectMinSpacing),
              "seconds between the starts of two socket connection attempts")
@@ -98,7 +98,7 @@ engine::SettingsTable Build() {
     t.Section("Content")
         .Add(ResFixManager::kApiBaseFormal, Text(ResFixManager::kDefaultApiBaseFormal),
              "resource query service of the formal environment")
-        .FilledFrom(ResFixManager::kApiBaseTest, Text(ResFixManager::kDefaultApiBaseTest), "service.base",
+        .FilledFrom(ResFixManager::kApiBaseTest, Text(ResFixManager::kDefaultApiBaseTest), NetSettings::kServiceBase,
                     "resource query service of the test environment")
         .Add(ResFixManager::kDefaultSchoolId, Text(ResFixManager::kDefaultSchoolIdValue),
              "school whose resources are asked for before the host names one")
@@ -128,7 +128,7 @@ engine::SettingsTable Build() {
         .Add(qorvi::Manager::IPManager::kPublicIpServiceUrl, "", "service that answers the public address (empty: not asked)");
 
     t.Section("Voice")
-        .FilledFrom(SetMessageToText::kSpeechBaseUrlKey, Text(SetMessageToText::kDefaultSpeechBaseUrl), "service.base",
+        .FilledFrom(SetMessageToText::kSpeechBaseUrlKey, Text(SetMessageToText::kDefaultSpeechBaseUrl), NetSettings::kServiceBase,
                     "speech synthesis service base")
         .Secret(SetMessageToText::kSpeechAppIdKey, Text(SetMessageToText::kDefaultSpeechAppId), "app id of the speech service");
 
