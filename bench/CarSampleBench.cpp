@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "livemap/MotionSampleText.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchGround.h"
 #include "foundation/JsonHelper.h"
@@ -59,10 +60,10 @@ void BM_SampleTextReads(benchmark::State& state) {
         engine::Quaternion q;
         RobotCarStateModel m;
         double lat = 0, lon = 0;
-        benchmark::DoNotOptimize(CarController::ReadPos(s.pos(), p));
-        benchmark::DoNotOptimize(CarController::ReadRot(s.rot(), q));
-        benchmark::DoNotOptimize(CarController::ReadInfo(s.info(), m));
-        benchmark::DoNotOptimize(CarController::ReadLatLon(s.signal(), lat, lon));
+        benchmark::DoNotOptimize(MotionSampleText::ReadPos(s.pos(), p));
+        benchmark::DoNotOptimize(MotionSampleText::ReadRot(s.rot(), q));
+        benchmark::DoNotOptimize(MotionSampleText::ReadInfo(s.info(), m));
+        benchmark::DoNotOptimize(MotionSampleText::ReadLatLon(s.signal(), lat, lon));
     }
     state.counters["samples/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

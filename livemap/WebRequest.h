@@ -12,7 +12,7 @@
 #include "engine/http/HttpRequestHandle.h"
 #include "engine/http/HttpResult.h"
 #include "foundation/SceneSingleton.h"
-#include "livemap/WhitelistData.h"
+#include "net/WhitelistData.h"
 #include "panels/AllErrorCorrectionImages.h"
 
 class WebRequest : public qorvi::Common::SceneSingleton<WebRequest> {

@@ -18,6 +18,9 @@
 #include <charconv>
 #include <string>
 
+#include "app/DisplayOptions.h"
+#include "app/Speakers.h"
+
 #include "content/ResFixManager.h"
 #include "engine/text/Font.h"
 #include "foundation/AES.h"
@@ -57,6 +60,12 @@ engine::SettingsTable Build() {
              "packaged folder (default <exe>/../share/groundscreen/assets, else the source tree's assets); --packaged sets it")
         .Add("targetFrameRate", "-1", "frames per second of the loop (-1: the loop's own choice)")
         .Add("fontPath", Text(engine::text::Font::kDefaultPath), "font file drawn texts use");
+
+    t.Section("Display and sound")
+        .Add(kMultisamplingKey, "4", "samples per pixel of the window and the headless frames (0: none, else 2 to 16)")
+        .Add(kCursorHideSecondsKey, Text(engine::window::CursorIdle::kDefaultIdleSeconds),
+             "seconds without movement before the window hides the pointer (0: never hides)")
+        .Add(kOutputVolumeKey, "1", "volume of the sound device, from 0 to 1");
 
     t.Section("Logs")
         .Add("log.level", "info", "lowest level written: debug, info, warning or error; --log-level sets it")

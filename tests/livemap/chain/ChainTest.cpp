@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/SessionReset.h"
+#include "app/scene/ScreenAssembly.h"
 #include "content/ResFixManager.h"
 #include "devicesim/ContentDelivery.h"
 #include "devicesim/ResourceService.h"
@@ -104,12 +104,6 @@ protected:
         urls["httpAndWSUrls"][0]["websocketUrl"] = sim_.WsUrl();
         engine::Resources::AddJson("HttpUrl", urls);
 
-        engine::ui::RegisterComponentTypes();
-        engine::RegisterRenderComponents();
-        engine::RegisterAudioComponents();
-        Robot::RobotGenerateMap::RegisterComponentTypes();
-        Robot::RobotGenerateMap::jxlistItem.reset();
-
         files_ = ContentDelivery::Install(cdn_, config_["contentDelivery"]);
         // The car and the voices come as packages; both areas are generated.
         resources_ = std::make_unique<ResourceService>(sim_, GS_BINARY_DIR "/assets/school/packages");
@@ -121,14 +115,14 @@ protected:
         engine::HostChannel::Install(host_);
         ResetSession();
 
-        engine::SceneObject::Create("AudioParent");
-        panel_ = engine::SceneObject::Create("Canvas")->AddComponent<UpdateInfomation>();
-        engine::SceneObject* cam = engine::SceneObject::Create("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->AddComponent<engine::Camera>();
-        camera_ = cam->AddComponent<CameraControl>();
-        map_ = engine::SceneObject::Create("WebGlMger")->AddComponent<WebGlMger>();
+        // The program's own screen: every component group and hook, the map
+        // scene in its order.
+        groundscreen::MapScene scene = groundscreen::ScreenAssembly::Build(loop_);
+        map_ = scene.map;
+        camera_ = scene.camera->GetComponent<CameraControl>();
         loop_.Step(0.01f);
+        // The map manager puts the panel on the canvas when it wakes.
+        panel_ = scene.canvas->GetComponent<UpdateInfomation>();
     }
 
     void TearDown() override {
@@ -145,7 +139,7 @@ protected:
         fs::remove_all(root_, ec);
     }
 
-    static void ResetSession() { testsupport::ResetSessionState(); }
+    static void ResetSession() { groundscreen::ScreenAssembly::ResetSession(); }
 
     // Frames of 0.05 game seconds with real time for the sockets.
     bool StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
