@@ -137,7 +137,8 @@ std::string SettingsTable::Markdown() const {
         "Every key Ground Screen reads. Give them in one JSON file (`groundscreen --config FILE`; `//` comments\n"
         "allowed, nested objects become `outer.inner` keys) or as `--key=value` on the command line, which\n"
         "overrides the file. `groundscreen --print-settings` writes a commented example file. An unknown key is\n"
-        "an error naming it (exit 2). Secret values never reach a log line.\n";
+        "an error naming it (exit 2). Secret values never reach a log line nor the printed file.\n"
+        "Regenerate this page with `cmake --build BUILD --target settings_page`.\n";
     std::string section = "\x01";
     for (auto& e : entries_) {
         if (e.section != section) {
@@ -145,7 +146,8 @@ std::string SettingsTable::Markdown() const {
             out += "\n## " + (section.empty() ? std::string("General") : section) + "\n\n";
             out += "| key | default | meaning |\n|---|---|---|\n";
         }
-        std::string def = e.defaultValue.empty() ? "" : "`" + Cell(e.defaultValue) + "`";
+        // A secret's built-in value is not repeated here either.
+        std::string def = e.defaultValue.empty() ? "" : e.secret ? "built in" : "`" + Cell(e.defaultValue) + "`";
         if (!e.fillFrom.empty()) def = "from `" + e.fillFrom + "` when set" + (def.empty() ? "" : ", else " + def);
         std::string meaning = Cell(e.meaning);
         if (e.secret) meaning += " (secret)";

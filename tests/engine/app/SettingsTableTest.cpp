@@ -74,7 +74,8 @@ TEST(SettingsTable, MarkdownListsEveryKeyUnderItsSection) {
     EXPECT_NE(md.find("## Service\n"), std::string::npos) << md;
     EXPECT_NE(md.find("| `net.home` | from `service.base` when set, else `https://home.invalid` | home base |"),
               std::string::npos) << md;
-    EXPECT_NE(md.find("| `net.token` | `0000` | token (secret) |"), std::string::npos) << md;
+    EXPECT_NE(md.find("| `net.token` | built in | token (secret) |"), std::string::npos) << md;
+    EXPECT_EQ(md.find("0000"), std::string::npos) << md;
     EXPECT_NE(md.find("| `fps` | `30` | frames \\| per second |"), std::string::npos) << md;
 }
 
