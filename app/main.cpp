@@ -141,6 +141,18 @@ int main(int argc, char** argv) {
         });
     }
 
+    // For load runs (bench/run-load.sh): the frame count on the log every
+    // "app.frameLogSeconds" of engine time.
+    if (const double every = settings.GetDouble("app.frameLogSeconds"); every > 0) {
+        loop.EndOfFrame().Add([every, next = every]() mutable {
+            const double now = engine::Time::UnscaledTime();
+            if (now < next) return;
+            next = now + every;
+            engine::Log::Info("groundscreen: frame " + std::to_string(engine::Time::FrameCount()) + " at " +
+                              std::to_string(now) + " s");
+        });
+    }
+
     // Pictures only when asked for: the default run draws nothing.
     std::unique_ptr<engine::gl::FrameOutput> pictures;
     if (cl.window) {
@@ -158,10 +170,9 @@ int main(int argc, char** argv) {
         });
     } else if (!cl.framesDir.empty() || !cl.screenshot.empty()) {
         std::string error;
-        pictures = engine::gl::FrameOutput::Headless(
+        pictures = groundscreen::ScreenAssembly::DrawHeadless(
             loop, {cl.framesDir, cl.frameEvery, cl.screenshot, groundscreen::MultisamplingFrom(settings)}, &error);
         if (!pictures) return Fail(kExitSettings, "cannot draw the ground: " + error);
-        engine::gl::UiRenderer::Install(pictures->renderer());
     }
 
     // A frame that could not be written ends the run (exit 3 below).

@@ -14,7 +14,9 @@
 //   "timestampBase": the first track sample's "timestamp" in ms; later ones add the scenario time (default
 //               1767225600000)
 //   "motion":   {"<deviceid>": {"gear": n, "signal": {...}}}   optional per track: samples then face the
-//               next point, carry the speed to it (km/h), the gear and the signal (e.g. GPS "s23"/"s22")
+//               next point and carry the car state (speed to it in km/h, engine speed, steering, the gear)
+//               in `info` and in the signal keys the strip reads; the given signal members (e.g. GPS
+//               "s23"/"s22", "s31", "mode") replace the made ones
 //   "cues":     [{"at": seconds, "kind": "logon"|"logout"|"call"|"callSignal"|"brake"|"course"|"error", ...}]
 //   "http":     [{"method","path","reply": JSON (any), "status": 200}]
 #include <atomic>

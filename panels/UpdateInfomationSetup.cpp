@@ -161,7 +161,7 @@ void UpdateInfomation::Awake() {
     Show(_minMapCallIn, false);
     Show(_maxMapCallIn, false);
     Show(_logout, false);
-    Show(networkDisconnection, networkShown_);
+    Show(networkDisconnection, NetworkBannerShown());
 }
 
 engine::SceneObject* UpdateInfomation::LiveToRateObject() const {

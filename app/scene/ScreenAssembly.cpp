@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/gl/ui/UiRenderer.h"
 #include "engine/host/HostReceiver.h"
 #include "engine/http/HttpAudioFetcher.h"
 #include "engine/input/Input.h"
@@ -54,6 +55,14 @@ void ScreenAssembly::Install(engine::Loop& loop, const ScreenOptions& options) {
 MapScene ScreenAssembly::Build(engine::Loop& loop, const ScreenOptions& options) {
     Install(loop, options);
     return MapScene::Build();
+}
+
+std::unique_ptr<engine::gl::FrameOutput> ScreenAssembly::DrawHeadless(engine::Loop& loop,
+                                                                      engine::gl::FrameOutputOptions options,
+                                                                      std::string* error) {
+    auto output = engine::gl::FrameOutput::Headless(loop, std::move(options), error);
+    if (output) engine::gl::UiRenderer::Install(output->renderer());
+    return output;
 }
 
 void ScreenAssembly::ResetSession() {

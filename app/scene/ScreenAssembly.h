@@ -9,7 +9,11 @@
 //   groundscreen::MapScene scene = groundscreen::ScreenAssembly::Build(loop);
 //   ...
 //   groundscreen::ScreenAssembly::ResetSession();   // between runs in one process
+#include <memory>
+#include <string>
+
 #include "app/scene/MapScene.h"
+#include "engine/gl/FrameOutput.h"
 
 namespace engine {
 class Loop;
@@ -38,6 +42,13 @@ public:
     // Install, then the map scene in the current loop (the host receiver
     // before the map manager).
     static MapScene Build(engine::Loop& loop, const ScreenOptions& options = {});
+
+    // The screen drawn off-screen at Screen's size with the program's
+    // drawing settings (`options.samples`: 4× multisampling unless set), the
+    // UI drawn over the scene. Null (with `error`) when EGL can't start.
+    static std::unique_ptr<engine::gl::FrameOutput> DrawHeadless(engine::Loop& loop,
+                                                                 engine::gl::FrameOutputOptions options,
+                                                                 std::string* error = nullptr);
 
     // Coach, school, roster, site data, view, the host's receivers, the
     // loading hook, queued input: back to a fresh start's.

@@ -59,7 +59,8 @@ engine::SettingsTable Build() {
         .Add("packagedDataPath", "",
              "packaged folder (default <exe>/../share/groundscreen/assets, else the source tree's assets); --packaged sets it")
         .Add("targetFrameRate", "-1", "frames per second of the loop (-1: the loop's own choice)")
-        .Add("fontPath", Text(engine::text::Font::kDefaultPath), "font file drawn texts use");
+        .Add("fontPath", Text(engine::text::Font::kDefaultPath), "font file drawn texts use")
+        .Add("app.frameLogSeconds", "0", "log the frame count every this many seconds of engine time (0: never; load runs)");
 
     t.Section("Display and sound")
         .Add(kMultisamplingKey, "4", "samples per pixel of the window and the headless frames (0: none, else 2 to 16)")

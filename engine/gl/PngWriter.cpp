@@ -16,9 +16,10 @@
 namespace engine::gl {
 namespace {
 
-// stb reads its level from a file-wide variable: set once, before any thread writes.
+// stb reads its level and filter from file-wide variables: set once, before any thread writes.
 const bool gLevelSet = [] {
     stbi_write_png_compression_level = PngWriter::kCompressionLevel;
+    stbi_write_force_png_filter = PngWriter::kRowFilter;
     return true;
 }();
 
@@ -34,10 +35,11 @@ bool PngWriter::Encode(const std::string& path, int width, int height, std::span
     return stbi_write_png(path.c_str(), width, height, 4, rows.data(), static_cast<int>(stride)) != 0;
 }
 
-PngWriter::PngWriter(std::size_t capacity, Encoder encoder)
+PngWriter::PngWriter(std::size_t capacity, Encoder encoder, int workers)
     : capacity_(std::max<std::size_t>(capacity, 1)),
-      encoder_(encoder ? std::move(encoder) : Encoder(&PngWriter::Encode)),
-      worker_([this] { Run(); }) {}
+      encoder_(encoder ? std::move(encoder) : Encoder(&PngWriter::Encode)) {
+    for (int i = 0; i < std::max(workers, 1); ++i) workers_.emplace_back([this] { Run(); });
+}
 
 PngWriter::~PngWriter() {
     {
@@ -45,7 +47,7 @@ PngWriter::~PngWriter() {
         stopping_ = true;
     }
     changed_.notify_all();
-    worker_.join();
+    for (std::thread& t : workers_) t.join();
 }
 
 void PngWriter::Submit(std::string path, int width, int height, std::vector<std::uint8_t> rgba) {
@@ -62,7 +64,7 @@ void PngWriter::Submit(std::string path, int width, int height, std::vector<std:
 
 void PngWriter::Flush() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return queue_.empty() && !busy_; });
+    changed_.wait(lock, [&] { return queue_.empty() && busy_ == 0; });
 }
 
 int PngWriter::written() const {
@@ -82,7 +84,7 @@ std::optional<std::string> PngWriter::failure() const {
 
 std::size_t PngWriter::pending() const {
     std::lock_guard lock(mutex_);
-    return queue_.size() + (busy_ ? 1 : 0);
+    return queue_.size() + static_cast<std::size_t>(busy_);
 }
 
 void PngWriter::Run() {
@@ -92,7 +94,7 @@ void PngWriter::Run() {
         if (queue_.empty()) return;  // stopping, and everything is written
         Job job = std::move(queue_.front());
         queue_.pop_front();
-        busy_ = true;
+        ++busy_;
         changed_.notify_all();  // a place is free
         lock.unlock();
 
@@ -111,7 +113,7 @@ void PngWriter::Run() {
         if (!ok) Log::Error("PNG: could not write " + job.path);
 
         lock.lock();
-        busy_ = false;
+        --busy_;
         if (ok) ++written_;
         else if (!failure_) failure_ = job.path;
         changed_.notify_all();

@@ -1,7 +1,8 @@
 #pragma once
-// Encodes and writes PNG files on one worker thread, so a frame sequence
-// costs the frame loop only its pixel read. At most `capacity` pictures wait
-// in the queue (a 3840x2160 picture is 33 MB): when the writer falls behind,
+// Encodes and writes PNG files on worker threads, so a frame sequence costs
+// the frame loop only its pixel read. At most `capacity` pictures wait in
+// the queue (a 3840x2160 picture is 33 MB) besides the one each worker
+// writes: when the writers fall behind,
 // Submit waits for a free place, so the loop slows down instead of memory
 // growing or frames going missing. A failed write is kept (the first one's
 // path) for the caller to act on; later pictures are still tried.
@@ -23,15 +24,19 @@ public:
     // Writes `path` from RGBA rows, top row first; false when it could not.
     using Encoder = std::function<bool(const std::string& path, int width, int height,
                                        std::span<const std::uint8_t> topRowFirst)>;
-    // zlib level of the files: fast to write, a little larger than the default 8.
+    // zlib level and row filter of the files: about half the time of stb's
+    // default (level 8, every filter tried per row) for a few percent more bytes.
     static constexpr int kCompressionLevel = 2;
+    static constexpr int kRowFilter = 2;  // "up"
     static constexpr std::size_t kDefaultCapacity = 3;
+    static constexpr int kDefaultWorkers = 2;
 
-    // The PNG encoder at kCompressionLevel (any thread).
+    // The PNG encoder at kCompressionLevel and kRowFilter (any thread).
     static bool Encode(const std::string& path, int width, int height, std::span<const std::uint8_t> topRowFirst);
 
-    // Empty encoder: Encode.
-    explicit PngWriter(std::size_t capacity = kDefaultCapacity, Encoder encoder = {});
+    // Empty encoder: Encode. Pictures are written in parallel by `workers`
+    // threads (files may finish out of order).
+    explicit PngWriter(std::size_t capacity = kDefaultCapacity, Encoder encoder = {}, int workers = kDefaultWorkers);
     // Writes what is queued, then stops the worker.
     ~PngWriter();
     PngWriter(const PngWriter&) = delete;
@@ -65,12 +70,12 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Job> queue_;
-    bool busy_ = false;
+    int busy_ = 0;
     bool stopping_ = false;
     int written_ = 0;
     int waits_ = 0;
     std::optional<std::string> failure_;
-    std::thread worker_;  // last: starts once the rest is set
+    std::vector<std::thread> workers_;  // last: start once the rest is set
 };
 
 }  // namespace engine::gl

@@ -93,11 +93,18 @@ protected:
     bool Query() {
         int calls = 0;
         bool ok = false;
-        updater_->QueryFile([&](bool result) {
+        auto query = updater_->QueryFile([&](bool result) {
             ++calls;
             ok = result;
         });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!query->IsDone() && std::chrono::steady_clock::now() < until) {
+            loop_.Step(1.0f / 30.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(query->IsDone());
         EXPECT_EQ(calls, 1);
+        EXPECT_EQ(query->ok, ok);
         return ok;
     }
 

@@ -72,7 +72,7 @@ std::vector<std::uint8_t> Picture(int w, int h, std::uint8_t bottom, std::uint8_
 
 TEST(PngWriter, WritesOnItsOwnThreadWhileTheCallerGoesOn) {
     Gate gate;
-    PngWriter writer(3, gate.Encoder());
+    PngWriter writer(3, gate.Encoder(), 1);
     writer.Submit("a.png", 2, 2, Picture(2, 2, 10, 200));  // returns with the encoder still held
     ASSERT_TRUE(gate.Entered(1));
     EXPECT_NE(gate.thread(), std::this_thread::get_id());
@@ -85,12 +85,24 @@ TEST(PngWriter, WritesOnItsOwnThreadWhileTheCallerGoesOn) {
     EXPECT_EQ(gate.firstByte(), 200) << "the file starts with the picture's top row";
 }
 
+TEST(PngWriter, TwoWorkersWriteTwoPicturesAtOnce) {
+    Gate gate;
+    PngWriter writer(3, gate.Encoder(), 2);
+    writer.Submit("a.png", 1, 1, Picture(1, 1, 0, 0));
+    writer.Submit("b.png", 1, 1, Picture(1, 1, 0, 0));
+    EXPECT_TRUE(gate.Entered(2)) << "the second picture waits for no one";
+    EXPECT_EQ(writer.pending(), 2u);
+    gate.Open();
+    writer.Flush();
+    EXPECT_EQ(writer.written(), 2);
+}
+
 TEST(PngWriter, ABehindWriterHoldsTheCallerInsteadOfQueueingWithoutBound) {
     engine::Log::SetStderr(false);
     engine::LogCapture log;
     Gate gate;
     {
-        PngWriter writer(2, gate.Encoder());
+        PngWriter writer(2, gate.Encoder(), 1);
         writer.Submit("0.png", 1, 1, Picture(1, 1, 0, 0));
         ASSERT_TRUE(gate.Entered(1));  // the worker holds picture 0; two places remain
         writer.Submit("1.png", 1, 1, Picture(1, 1, 0, 0));
@@ -122,7 +134,7 @@ TEST(PngWriter, TheFirstFailedFileIsKeptAndLaterOnesStillWritten) {
     engine::LogCapture log;
     Gate gate;
     gate.Open();
-    PngWriter writer(3, gate.Encoder());
+    PngWriter writer(3, gate.Encoder(), 1);  // one worker: the first failure is the first file
     writer.Submit("out/bad-1.png", 1, 1, Picture(1, 1, 0, 0));
     writer.Submit("out/bad-2.png", 1, 1, Picture(1, 1, 0, 0));
     writer.Submit("out/good.png", 1, 1, Picture(1, 1, 0, 0));
