@@ -30,7 +30,7 @@ struct GetCoachDate;
 struct GetSeverDate;
 namespace engine {
 class ContentPackage;
-class HttpRequest;
+struct HttpRequest;
 struct HttpResult;
 }  // namespace engine
 
