@@ -14,6 +14,7 @@
 #include "engine/app/Settings.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/AsyncOperation.h"
+#include "engine/core/JsonDepth.h"
 #include "engine/http/HttpClient.h"
 #include "foundation/FileUtil.h"
 #include "livemap/WebGlMger.h"
@@ -147,6 +148,7 @@ void ResFixManager::QueryFile(const std::function<void(bool)>& call) {
 
             Progress(1);
             engine::Log::Info("testtt 查询返回1=" + reply.body);
+            if (engine::JsonTooDeep(reply.body)) throw std::runtime_error("reply " + engine::JsonTooDeepReason());
             const nlohmann::json parsed = nlohmann::json::parse(reply.body);
             if (!parsed.is_object() || !parsed.contains("result")) throw std::runtime_error("reply has no result");
             mResFixReceive.Init(parsed["result"]);
