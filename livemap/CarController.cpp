@@ -11,8 +11,10 @@
 #include <random>
 
 #include "engine/app/Log.h"
+#include "engine/app/LogThrottle.h"
 #include "engine/app/Settings.h"
 #include "engine/core/FieldIo.h"
+#include "engine/core/JsonDepth.h"
 #include "engine/core/Loop.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
@@ -40,8 +42,14 @@ using qorvi::Manager::EventManager;
 namespace {
 
 // One parser per thread, reused: the sample texts are small and frequent.
+// Deeper nesting than the other readers take is refused here too (DEPTH_ERROR).
 simdjson::dom::parser& Parser() {
-    thread_local simdjson::dom::parser parser;
+    thread_local simdjson::dom::parser parser = [] {
+        simdjson::dom::parser p;
+        // On failure the parser allocates itself at its first parse, with the default depth.
+        if (p.allocate(simdjson::dom::MINIMAL_DOCUMENT_CAPACITY, engine::kMaxJsonDepth) != simdjson::SUCCESS) return p;
+        return p;
+    }();
     return parser;
 }
 
@@ -590,7 +598,9 @@ void CarController::SetPoint(const EventManager::Param& param) {
 bool CarController::ChangStateArea(std::string_view signal) {
     double lat = 0, lon = 0;
     if (!ReadLatLon(signal, lat, lon)) {
-        engine::Log::Error("区域判断失败 deviceId=" + DeviceId() + ",signal=" + std::string(signal.substr(0, 200)));
+        areaWarnings_.Write(engine::LogLevel::Error,
+                            "区域判断失败 deviceId=" + DeviceId() + ",signal=" + std::string(signal.substr(0, 200)),
+                            engine::Time::RealtimeSinceStartup());
         return false;
     }
     WebGlMger* manager = WebGlMger::Instance.Get();
@@ -658,7 +668,8 @@ void CarController::ApplySample(const RobotMotionTrailResult& sample, bool tween
     Vector3 target;
     Quaternion rotation;
     if (!ReadPos(sample.pos(), target) || !ReadRot(sample.rot(), rotation)) {
-        engine::Log::Warning("车辆位姿解析失败 deviceId=" + DeviceId());
+        poseWarnings_.Write(engine::LogLevel::Warning, "车辆位姿解析失败 deviceId=" + DeviceId(),
+                            engine::Time::RealtimeSinceStartup());
         return;
     }
     RobotCarStateModel state;

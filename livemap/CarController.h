@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/app/LogThrottle.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/SceneObject.h"
@@ -117,4 +118,6 @@ private:
     engine::Loop* loop_ = nullptr;
     int frameHook_ = 0;
     std::size_t queueMax_ = kDefaultQueueMax;
+    // Bad samples can come many times a second: one line per interval.
+    engine::LogThrottle poseWarnings_, areaWarnings_;
 };

@@ -1,4 +1,5 @@
 #include "engine/app/Log.h"
+#include "engine/app/LogText.h"
 
 #include <cstdio>
 #include <fstream>
@@ -39,7 +40,7 @@ void Log::Write(LogLevel level, std::string_view text) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     if (level < s.minLevel) return;
-    std::string line = s.filter ? s.filter(text) : std::string(text);
+    std::string line = ShownText(s.filter ? s.filter(text) : std::string(text), MaxShownTextBytes());
     if (s.toStderr) {
         std::fprintf(stderr, "[%s] %s\n", std::string(LogLevelName(level)).c_str(), line.c_str());
     }
