@@ -19,6 +19,20 @@ bool ParseSeconds(const std::string& text, double& out) {
 
 }  // namespace
 
+std::optional<std::pair<int, int>> ParseSize(const std::string& text) {
+    const auto x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return std::nullopt;
+    auto side = [](const std::string& digits) -> int {
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        const int v = std::stoi(digits);
+        return v >= 16 && v <= 16384 ? v : 0;
+    };
+    const int w = side(text.substr(0, x)), h = side(text.substr(x + 1));
+    if (!w || !h) return std::nullopt;
+    return std::pair<int, int>{w, h};
+}
+
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
@@ -35,6 +49,26 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             line.status = true;
         } else if (a == "--window") {
             line.window = true;
+        } else if (a == "--mute") {
+            line.mute = true;
+        } else if (a == "--audio-device") {
+            auto v = value(a.c_str());
+            if (!v || v->empty()) return fail(a + " needs a value");
+            line.audioDevice = *v;
+        } else if (a == "--fullscreen") {
+            line.fullscreen = true;
+            line.window = true;
+            // The monitor is optional: a following option is not one.
+            if (i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0) {
+                line.monitor = args[++i];
+                if (line.monitor.empty()) return fail("--fullscreen's monitor must not be empty");
+            }
+        } else if (a == "--size") {
+            auto v = value(a.c_str());
+            if (!v) return fail("--size needs a value (WxH, for example 3840x2160)");
+            line.size = ParseSize(*v);
+            if (!line.size)
+                return fail("--size needs WxH with each side from 16 to 16384 pixels, not \"" + *v + "\"");
         } else if (a == "--packaged" || a == "--data" || a == "--platform" || a == "--seconds" ||
                    a == "--config") {
             auto v = value(a.c_str());
@@ -88,10 +122,18 @@ std::string Usage() {
            "  --screenshot FILE   draw the ground headless and write its last frame to FILE at exit\n"
            "  --window            draw the ground in a window (needs a display); the mouse is one finger,\n"
            "                      the right button pans, the wheel zooms; closing the window quits\n"
+           "  --audio-device NAME play sound on this device (default: the system's default; SDL_AUDIODRIVER\n"
+           "                      picks the driver); the output volume is the setting audio.outputVolume\n"
+           "  --mute              open no sound device (the screen runs silent)\n"
+           "  --fullscreen [MON]  the window full-screen on monitor MON (a number from 0, or its name;\n"
+           "                      default the primary one), at its current mode unless --size is given\n"
+           "  --size WxH          the screen's size in pixels: the window, frames and screenshots\n"
+           "                      (default 1920x1080; 3840x2160 for a 4K wall)\n"
            "  --help              this text\n"
            "Host messages arrive on standard input as JSON lines\n"
            "{\"object\":...,\"method\":...,\"arg\":...}; host calls leave on standard output.\n"
-           "Exit codes: 0 done, 2 bad arguments, 3 unreadable settings, packaged or data folder.\n";
+           "Exit codes: 0 done, 2 bad arguments, 3 unreadable settings, packaged or data folder,\n"
+           "or a frame or screenshot folder that cannot be written.\n";
 }
 
 }  // namespace groundscreen

@@ -19,6 +19,11 @@ struct CommandLine {
     int frameEvery = 1;                // --frame-every N: every Nth frame
     std::string screenshot;            // --screenshot FILE: the last frame at exit
     bool window = false;               // --window: draw into a desktop window
+    std::string audioDevice;           // --audio-device NAME: this sound device, not the default
+    bool mute = false;                 // --mute: open no sound device
+    bool fullscreen = false;           // --fullscreen [MONITOR]: a full-screen window (implies --window)
+    std::string monitor;               // its monitor: a number from 0 (primary) or a name; empty: primary
+    std::optional<std::pair<int, int>> size;  // --size WxH: the screen's pixels (window, frames, screenshot)
     bool help = false;                 // --help
 };
 
@@ -26,6 +31,9 @@ struct ParseResult {
     std::optional<CommandLine> line;
     std::string error;  // set when line is empty
 };
+
+// "1920x1080" -> {1920, 1080}; each side 16..16384. Empty when malformed.
+std::optional<std::pair<int, int>> ParseSize(const std::string& text);
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 

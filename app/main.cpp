@@ -14,38 +14,25 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
+#include "app/Speakers.h"
+#include "app/DisplayOptions.h"
+#include "app/PictureFolders.h"
 #include "app/StatusView.h"
 #include "app/scene/LiveStatus.h"
-#include "app/scene/MapScene.h"
+#include "app/scene/ScreenAssembly.h"
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
 #include "engine/app/LogText.h"
 #include "engine/app/Settings.h"
 #include "engine/app/Screen.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/core/Loop.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/gl/FrameOutput.h"
 #include "engine/gl/ui/UiRenderer.h"
-#include "engine/text/Font.h"
-#include "engine/text/FontMetrics.h"
-#include "engine/ui/TextGenerator.h"
 #include "engine/window/GlfwWindow.h"
 #include "engine/host/HostChannel.h"
 #include "engine/host/JsonLinesHostChannel.h"
-#include "engine/http/HttpAudioFetcher.h"
-#include "engine/input/Input.h"
-#include "engine/physics/Physics.h"
-#include "engine/render/RenderComponents.h"
-#include "engine/ui/UiComponentTypes.h"
-#include "engine/vehicle/VehicleComponentTypes.h"
-#include "livemap/RobotGenerateMap.h"
-#include "net/HttpDnsUtil.h"
-#include "net/LogRedaction.h"
-#include "net/LogTracker.h"
-#include "panels/PanelComponentTypes.h"
-#include "vehicle/VehicleComponentTypes.h"
 
 namespace {
 
@@ -90,17 +77,6 @@ std::optional<std::string> CheckData(const std::string& dir) {
     return "cannot write to the data folder " + dir;
 }
 
-void RegisterComponentTypes() {
-    engine::RegisterAudioComponents();
-    engine::Physics::RegisterComponentTypes();
-    engine::ui::RegisterComponentTypes();
-    engine::RegisterRenderComponents();
-    engine::RegisterVehicleComponentTypes();
-    Robot::RobotGenerateMap::RegisterComponentTypes();
-    RegisterVehicleSimulationComponentTypes();
-    RegisterPanelComponentTypes();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,26 +106,19 @@ int main(int argc, char** argv) {
     if (auto error = CheckPackaged(packaged)) return Fail(kExitSettings, *error);
     if (!cl.dataDir.empty())
         if (auto error = CheckData(cl.dataDir)) return Fail(kExitSettings, *error);
-
-    // Before anything logs a reply or a URL.
-    LogRedaction::Install();
+    if (!cl.framesDir.empty())
+        if (auto error = groundscreen::CheckFramesFolder(cl.framesDir)) return Fail(kExitSettings, *error);
+    if (!cl.screenshot.empty())
+        if (auto error = groundscreen::CheckScreenshotFolder(cl.screenshot)) return Fail(kExitSettings, *error);
+    groundscreen::ApplyScreenSize(cl);
 
     engine::Loop loop;
     engine::Time::SetTargetFrameRate(engine::Application::targetFrameRate());
-    engine::Input::Attach(loop);
-    RegisterComponentTypes();
-    engine::InstallHttpAudioFetcher();
-    qorvi::Util::HttpDnsUtil::Install();
-    qorvi::Common::LogTracker::Install();
-
     // Drawn texts are measured with the font that draws them; without
     // drawing the fixed metric stays, as in the tests.
     const bool drawing = cl.window || !cl.framesDir.empty() || !cl.screenshot.empty();
-    if (drawing)
-        if (auto font = engine::text::Font::Default())
-            engine::TextGenerator::SetMetrics(std::make_shared<engine::text::FontMetrics>(font));
-
-    groundscreen::MapScene::Build();
+    groundscreen::ScreenAssembly::Build(loop, {.drawing = drawing});
+    auto speakers = groundscreen::OpenSpeakers(loop, cl);
 
     std::unique_ptr<groundscreen::LiveStatus> live;
     groundscreen::StatusView view;
@@ -164,12 +133,23 @@ int main(int argc, char** argv) {
         });
     }
 
+    // For load runs (bench/run-load.sh): the frame count on the log every
+    // "app.frameLogSeconds" of engine time.
+    if (const double every = settings.GetDouble("app.frameLogSeconds"); every > 0) {
+        loop.EndOfFrame().Add([every, next = every]() mutable {
+            const double now = engine::Time::UnscaledTime();
+            if (now < next) return;
+            next = now + every;
+            engine::Log::Info("groundscreen: frame " + std::to_string(engine::Time::FrameCount()) + " at " +
+                              std::to_string(now) + " s");
+        });
+    }
+
     // Pictures only when asked for: the default run draws nothing.
     std::unique_ptr<engine::gl::FrameOutput> pictures;
     if (cl.window) {
         std::string error;
-        auto window = engine::window::GlfwWindow::Create(engine::Screen::width(), engine::Screen::height(),
-                                                         "Ground Screen", &error);
+        auto window = engine::window::GlfwWindow::Create(groundscreen::WindowOptionsFrom(cl, settings), &error);
         if (!window) return Fail(kExitSettings, "cannot open a window: " + error);
         engine::window::GlfwWindow* events = window.get();  // owned by the frame output below
         pictures = std::make_unique<engine::gl::FrameOutput>(
@@ -177,15 +157,21 @@ int main(int argc, char** argv) {
         if (!pictures->ok()) return Fail(kExitSettings, "cannot draw into the window");
         engine::gl::UiRenderer::Install(pictures->renderer());
         loop.BeginFrame().Add([events] {
-            events->PollEvents();
+            events->PollEvents(engine::Time::UnscaledTime());
             if (events->shouldClose()) engine::Application::Quit();
         });
     } else if (!cl.framesDir.empty() || !cl.screenshot.empty()) {
         std::string error;
-        pictures = engine::gl::FrameOutput::Headless(loop, {cl.framesDir, cl.frameEvery, cl.screenshot}, &error);
+        pictures = groundscreen::ScreenAssembly::DrawHeadless(
+            loop, {cl.framesDir, cl.frameEvery, cl.screenshot, groundscreen::MultisamplingFrom(settings)}, &error);
         if (!pictures) return Fail(kExitSettings, "cannot draw the ground: " + error);
-        engine::gl::UiRenderer::Install(pictures->renderer());
     }
+
+    // A frame that could not be written ends the run (exit 3 below).
+    if (pictures)
+        loop.EndOfFrame().Add([&pictures] {
+            if (pictures->writer().failure()) engine::Application::Quit();
+        });
 
     auto host = std::make_shared<engine::JsonLinesHostChannel>();
     engine::HostChannel::Install(host);
@@ -197,11 +183,16 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnStopSignal);
     loop.RunUntil([] { return stopSignal != 0 || engine::Application::quitRequested(); }, limit);
     if (pictures) pictures->Finish();
+    std::optional<std::string> pictureFailure;
+    if (pictures)
+        if (auto failed = pictures->writer().failure())
+            pictureFailure = groundscreen::PictureWriteFailure(cl.framesDir, cl.screenshot, *failed);
     loop.Quit();
     host->Stop();
     engine::HostChannel::Install(nullptr);
     live.reset();
     pictures.reset();
     engine::Log::Info("groundscreen: stopped after " + std::to_string(engine::Time::FrameCount()) + " frames");
+    if (pictureFailure) return Fail(kExitSettings, *pictureFailure);
     return 0;
 }

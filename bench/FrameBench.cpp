@@ -1,10 +1,15 @@
-// Main-thread time of one 30 fps frame on a ground of 100 and 500 cars, each
-// car receiving 10 motion samples a second: a third of the cars get a sample
-// queued every frame (as the socket's I/O thread would queue them, outside
-// the timing), then the frame runs: the dispatcher drains the queue through
-// the event bus into the cars, every car steps, the tweens move.
+// Main-thread time of one 30 fps frame of the program's screen (the screen
+// assembly, the sample school's ground, the packaged car template) with 100
+// to 2,000 cars, each car receiving 10 motion samples a second, not drawing:
+// a third of the cars get a sample queued every frame (as the socket's I/O
+// thread queues them, outside the timing), then the frame runs: the
+// dispatcher drains the queue through the event bus into the cars, every car
+// steps, the tweens, the UI hooks and every other component of the scene run.
+// Reported per frame: wall time (the benchmark's time), the main thread's CPU
+// time ("cpu_ms"), and the time per car ("us_per_car").
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -13,17 +18,22 @@
 
 namespace {
 
-constexpr float kDt = 1.0f / 30;
-constexpr int kRounds = 6;
+constexpr int kRounds = 10;
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 void BM_FrameTime(benchmark::State& state) {
     const int devices = static_cast<int>(state.range(0));
-    bench::Ground ground(devices, true);
-    MessageFactory::Instance();   // drains the receive queue in its Update
-    std::vector<std::vector<std::string>> frames(kRounds);
-    for (int round = 0; round < kRounds; ++round)
-        for (int d = 0; d < devices; ++d) frames[round].push_back(bench::MakeFrame(d, round));
-
+    bench::Screen screen(devices);
+    if (!screen.ok()) {
+        state.SkipWithError(screen.error().c_str());
+        return;
+    }
+    const auto frames = screen.Frames(kRounds);
     std::int64_t frame = 0, samples = 0;
     auto queueFrame = [&] {
         // Car d gets a sample on every third frame: 10 a second at 30 fps.
@@ -37,20 +47,26 @@ void BM_FrameTime(benchmark::State& state) {
     // A few seconds first, so every car is placed and tweening.
     for (int i = 0; i < 90; ++i) {
         queueFrame();
-        ground.loop.Step(kDt);
+        screen.loop.Step(bench::Screen::kFrame);
     }
     samples = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         queueFrame();
         state.ResumeTiming();
-        ground.loop.Step(kDt);
+        const double before = ThreadCpuSeconds();
+        screen.loop.Step(bench::Screen::kFrame);
+        cpu += ThreadCpuSeconds() - before;
     }
-    if (!ground.AllPlaced()) state.SkipWithError("the samples did not reach the cars");
-    state.counters["samples/frame"] = benchmark::Counter(double(samples), benchmark::Counter::kAvgIterations);
+    if (!screen.AllPlaced()) state.SkipWithError("the samples did not reach the cars");
+    const double n = double(state.iterations());
+    state.counters["samples/frame"] = double(samples) / n;
+    state.counters["cpu_ms"] = cpu / n * 1e3;
+    state.counters["us_per_car"] = cpu / n * 1e6 / devices;
     state.counters["cars"] = devices;
 }
-BENCHMARK(BM_FrameTime)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameTime)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

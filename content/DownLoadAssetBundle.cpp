@@ -6,6 +6,7 @@
 #include "content/HotSetting.h"
 #include "engine/app/Log.h"
 #include "engine/core/Time.h"
+#include "net/HttpDoor.h"
 
 struct DownLoadAssetBundle::Request {
     engine::HttpRequestHandle handle;
@@ -43,14 +44,13 @@ engine::Routine DownLoadAssetBundle::Download(std::function<void()> callback) {
                                                  r->total = p.total;
                                              }
                                          }};
-    engine::HttpClient& client = m_Client ? *m_Client : engine::HttpClient::Shared();
     m_StartDownLoad = true;
-    request->handle = client.Send(std::move(http), [weak](const engine::HttpResult& r) {
+    request->handle = net::HttpDoor::Send(std::move(http), [weak](const engine::HttpResult& r) {
         if (auto req = weak.lock()) {
             req->result = r;
             req->done = true;
         }
-    });
+    }, m_Client);
 
     // Low-speed guard: no byte for LowSpeedTime seconds gives the download up.
     const double lowSpeed = HotSetting::LowSpeedTime();

@@ -13,6 +13,7 @@
 #include "engine/app/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Time.h"
+#include "net/HttpDoor.h"
 
 namespace fs = std::filesystem;
 
@@ -167,9 +168,8 @@ engine::Routine HotPatchManager::ReadXml(std::function<void()> callBack) {
     request.Timeout(30).ConnectTimeout(HotSetting::ConnectTimeout());
     request.caFile = HotSetting::CaFile();
     request.Header("Cache-Control", "no-cache");
-    engine::HttpClient& http = client ? *client : engine::HttpClient::Shared();
     engine::HttpRequestHandle handle =
-        http.Send(std::move(request), [done](const engine::HttpResult& r) { *done = r; });
+        net::HttpDoor::Send(std::move(request), [done](const engine::HttpResult& r) { *done = r; }, client);
     struct AbortOnExit {
         engine::HttpRequestHandle h;
         ~AbortOnExit() { h.Abort(); }

@@ -15,7 +15,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/AsyncOperation.h"
 #include "engine/core/JsonDepth.h"
-#include "engine/http/HttpClient.h"
+#include "net/HttpDoor.h"
 #include "foundation/FileUtil.h"
 #include "livemap/WebGlMger.h"
 #include "net/AllState.h"
@@ -119,7 +119,16 @@ std::string ResFixManager::QueryUrl(int environment) {
     return WithSlash(Setting(kApiBaseTest, kDefaultApiBaseTest)) + kQueryPath;
 }
 
-void ResFixManager::QueryFile(const std::function<void(bool)>& call) {
+std::shared_ptr<ResFixManager::Query> ResFixManager::QueryFile(std::function<void(bool)> call) {
+    if (call) queryCalls_.push_back(std::move(call));
+    // One query at a time: a caller during one waits for its answer.
+    if (query_) return query_;
+    query_ = std::make_shared<Query>();
+    StartRoutine(RunQuery(query_));
+    return query_;
+}
+
+engine::Routine ResFixManager::RunQuery(std::shared_ptr<Query> query) {
     const auto& settings = engine::Settings::Main();
     while (true) {
         m_HotFixDic.clear();
@@ -128,6 +137,8 @@ void ResFixManager::QueryFile(const std::function<void(bool)>& call) {
         refusedNames_ = 0;
         const std::string url = QueryUrl(AllState::_nowScene);
         engine::Log::Info("Varnok HotFix：Update Request Url =" + url);
+        std::optional<std::string> failure;
+        std::shared_ptr<net::HttpFetch> fetch;
         try {
             const std::string version = Setting(kSoftVersion, engine::Application::version());
             schoolID = AllState::_schoolId.empty() ? Setting(kDefaultSchoolId, kDefaultSchoolIdValue)
@@ -143,21 +154,32 @@ void ResFixManager::QueryFile(const std::function<void(bool)>& call) {
             request.Timeout(settings.GetDouble(kQueryTimeout, kDefaultQueryTimeout))
                 .ConnectTimeout(settings.GetDouble(kConnectTimeout, kDefaultConnectTimeout));
             request.caFile = Setting(kCaFile, "");
-            const engine::HttpResult reply = engine::HttpClient::PerformBlocking(request);
-            if (!reply.ok) throw std::runtime_error(reply.error.empty() ? "request failed" : reply.error);
-
-            Progress(1);
-            engine::Log::Info("testtt 查询返回1=" + reply.body);
-            if (engine::JsonTooDeep(reply.body)) throw std::runtime_error("reply " + engine::JsonTooDeepReason());
-            const nlohmann::json parsed = nlohmann::json::parse(reply.body);
-            if (!parsed.is_object() || !parsed.contains("result")) throw std::runtime_error("reply has no result");
-            mResFixReceive.Init(parsed["result"]);
-            engine::Log::Info("testtt 配置数据完成");
-            engine::Log::Info("testtt 关闭wr");
-            ProcessHotRes();
+            fetch = net::HttpDoor::Fetch(std::move(request));
         } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        // Frames go on while the service answers.
+        if (fetch) co_await fetch->op;
+        if (!failure) {
+            try {
+                const engine::HttpResult& reply = fetch->result;
+                if (!reply.ok) throw std::runtime_error(reply.error.empty() ? "request failed" : reply.error);
+                Progress(1);
+                engine::Log::Info("testtt 查询返回1=" + reply.body);
+                if (engine::JsonTooDeep(reply.body)) throw std::runtime_error("reply " + engine::JsonTooDeepReason());
+                const nlohmann::json parsed = nlohmann::json::parse(reply.body);
+                if (!parsed.is_object() || !parsed.contains("result")) throw std::runtime_error("reply has no result");
+                mResFixReceive.Init(parsed["result"]);
+                engine::Log::Info("testtt 配置数据完成");
+                engine::Log::Info("testtt 关闭wr");
+                ProcessHotRes();
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+        }
+        if (failure) {
             ++queryNum;
-            engine::Log::Error("服务器资源初始化失败次数=" + std::to_string(queryNum) + ":" + e.what());
+            engine::Log::Error("服务器资源初始化失败次数=" + std::to_string(queryNum) + ":" + *failure);
             mResFixReceive.ServerList.clear();
             m_HotFixDic.clear();
             if (queryNum < 3) {
@@ -166,13 +188,22 @@ void ResFixManager::QueryFile(const std::function<void(bool)>& call) {
             }
             engine::Log::Info("3次请求失败");
             queryNum = 0;
-            if (call) call(false);
-            return;
+            FinishQuery(query, false);
+            co_return;
         }
         queryNum = 0;
-        if (call) call(true);
-        return;
+        FinishQuery(query, true);
+        co_return;
     }
+}
+
+void ResFixManager::FinishQuery(const std::shared_ptr<Query>& query, bool ok) {
+    if (query_ == query) query_.reset();
+    std::vector<std::function<void(bool)>> calls;
+    calls.swap(queryCalls_);
+    query->ok = ok;
+    for (const auto& call : calls) call(ok);
+    query->Complete();
 }
 
 void ResFixManager::ProcessHotRes() {
@@ -265,13 +296,9 @@ engine::Routine ResFixManager::DonwLoadRes(Patch patch) {
     request.caFile = Setting(kCaFile, "");
     request.download = engine::HttpDownload{partPath, true, {}};
 
-    auto done = engine::AsyncOperation::Create();
-    auto result = std::make_shared<engine::HttpResult>();
-    engine::HttpClient::Shared().Send(std::move(request), [done, result](const engine::HttpResult& r) {
-        *result = r;
-        done->Complete();
-    });
-    co_await done;
+    std::shared_ptr<net::HttpFetch> fetch = net::HttpDoor::Fetch(std::move(request));
+    co_await fetch->op;
+    const engine::HttpResult* result = &fetch->result;
 
     if (!result->ok) {
         engine::Log::Error("下载文件失败1:" + patch.Url + " " + result->error);

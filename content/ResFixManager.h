@@ -19,6 +19,7 @@
 
 #include "content/Patch.h"
 #include "content/ResFixReceive.h"
+#include "engine/core/AsyncOperation.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Routine.h"
 #include "engine/packages/ContentPackage.h"
@@ -67,10 +68,15 @@ public:
     // other control characters.
     static bool IsPlainFileName(std::string_view name);
 
-    // Queries the resource list (at most three attempts, each blocking) and
-    // prepares the downloads; call(true) on success, call(false) after the
-    // third failure.
-    void QueryFile(const std::function<void(bool)>& call);
+    // The resource-list query a routine awaits; `ok` once it is done.
+    struct Query : engine::AsyncOperation {
+        bool ok = false;
+    };
+    // Queries the resource list (at most three attempts; frames go on
+    // meanwhile) and prepares the downloads; call(true) on success,
+    // call(false) after the third failure, then the operation completes.
+    // A call while a query is under way joins it: one request at a time.
+    std::shared_ptr<Query> QueryFile(std::function<void(bool)> call = {});
     // Starts the download run; it ends with WebGlMger::LoadFinish when every
     // download succeeded, else by setting WebGlMger::NeedReload.
     void DownloadRes();
@@ -87,6 +93,8 @@ protected:
 private:
     // The URL of the resource-list query for the environment index.
     static std::string QueryUrl(int environment);
+    engine::Routine RunQuery(std::shared_ptr<Query> query);
+    void FinishQuery(const std::shared_ptr<Query>& query, bool ok);
     void ProcessHotRes();
     engine::Routine StarDownLoad();
     engine::Routine DonwLoadRes(Patch patch);
@@ -100,4 +108,6 @@ private:
     int refusedNames_ = 0;
     bool downloading_ = false;
     std::map<std::string, std::shared_ptr<engine::ContentPackage>> opened_;
+    std::shared_ptr<Query> query_;
+    std::vector<std::function<void(bool)>> queryCalls_;
 };

@@ -11,8 +11,12 @@
 //   "roster":   [StudentPageInfoMessage as JSON, ...]
 //   "tracks":   {"<deviceid>": [[x,y,z], ...], ...}   one point per sample, looping
 //   "sampleInterval": seconds between samples (default 0.2)
+//   "timestampBase": the first track sample's "timestamp" in ms; later ones add the scenario time (default
+//               1767225600000)
 //   "motion":   {"<deviceid>": {"gear": n, "signal": {...}}}   optional per track: samples then face the
-//               next point, carry the speed to it (km/h), the gear and the signal (e.g. GPS "s23"/"s22")
+//               next point and carry the car state (speed to it in km/h, engine speed, steering, the gear)
+//               in `info` and in the signal keys the strip reads; the given signal members (e.g. GPS
+//               "s23"/"s22", "s31", "mode") replace the made ones
 //   "cues":     [{"at": seconds, "kind": "logon"|"logout"|"call"|"callSignal"|"brake"|"course"|"error", ...}]
 //   "http":     [{"method","path","reply": JSON (any), "status": 200}]
 #include <atomic>
@@ -57,7 +61,15 @@ public:
     void SendMotion(Server& server, const std::string& deviceId, double x, double y, double z);
     // With the rotation, car-state and signal JSON texts.
     void SendMotion(Server& server, const std::string& deviceId, double x, double y, double z, const std::string& rot,
-                    const std::string& info, const std::string& signal);
+                    const std::string& info, const std::string& signal, std::int64_t timestamp = 0);
+
+    // `config` with `cars` generated cars added, for load runs: roster entries "GEN00001"... (plate, student,
+    // user id), each with its own loop of kGeneratedLoopPoints samples (a 2 m circle, cars 6 m apart in a grid
+    // around the origin, phases spread) and a "motion" entry (gear, the signal of the scenario's first motion
+    // entry, so the area pick keeps them on its area); samples at 10 Hz ("sampleInterval" 0.1, for every track).
+    static constexpr int kGeneratedLoopPoints = 40;
+    static nlohmann::json WithGeneratedCars(nlohmann::json config, int cars);
+    static std::string GeneratedId(int index);   // "GEN00001" for index 0
 
     // Scenario time `seconds` since start: fires due cues once and streams
     // the samples due since the last tick.

@@ -38,6 +38,8 @@ const char* kUsage =
     "  --packages DIR         the school's package files (with --school)\n"
     "  --generated-areas      leave the scene packages out of the list, so the areas are generated\n"
     "  --content-tls-port N   port of the content-delivery files (https, test CA); 0 (default): any\n"
+    "  --cars N               add N generated cars to the scenario's roster, each driving its own loop\n"
+    "                         and sending motion samples at 10 Hz (with --scenario)\n"
     "  --help                 this text\n"
     "Output: \"devicesim listening on port N\", then \"devicesim content delivery listening on port M\"\n"
     "and \"devicesim test CA FILE\" when the scenario has content-delivery files.\n";
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
     std::uint16_t contentPort = 0;
     std::string scenarioFile, schoolFile, packagesDir;
     bool generatedAreas = false;
+    int cars = 0;
     std::vector<std::pair<std::string, std::string>> folders;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -78,6 +81,12 @@ int main(int argc, char** argv) {
             const char* v = value();
             if (!v) return Usage(arg + " needs a " + (arg == "--packages" ? "folder" : "file"));
             (arg == "--scenario" ? scenarioFile : arg == "--school" ? schoolFile : packagesDir) = v;
+        } else if (arg == "--cars") {
+            const char* v = value();
+            char* end = nullptr;
+            const long n = v ? std::strtol(v, &end, 10) : -1;
+            if (!v || !*v || *end != '\0' || n < 0 || n > 100000) return Usage("--cars needs a number from 0 to 100000");
+            cars = static_cast<int>(n);
         } else if (arg == "--tls") {
             options.tls = true;
         } else if (arg == "--generated-areas") {
@@ -93,6 +102,7 @@ int main(int argc, char** argv) {
         }
     }
     if (schoolFile.empty() != packagesDir.empty()) return Usage("--school and --packages go together");
+    if (cars > 0 && scenarioFile.empty()) return Usage("--cars needs --scenario");
 
     // Signals are taken by sigwait below, never by the server's threads.
     sigset_t stopSignals;
@@ -106,6 +116,9 @@ int main(int argc, char** argv) {
         // roster, tracks, cues and HTTP endpoints.
         std::shared_ptr<devicesim::ServiceScenario> service =
             scenarioFile.empty() ? nullptr : devicesim::ServiceScenario::Load(scenarioFile);
+        if (service && cars > 0)
+            service = std::make_shared<devicesim::ServiceScenario>(
+                devicesim::ServiceScenario::WithGeneratedCars(service->Config(), cars));
         std::shared_ptr<devicesim::Scenario> scenario =
             service ? std::static_pointer_cast<devicesim::Scenario>(service) : std::make_shared<devicesim::Scenario>();
         const nlohmann::json& config = scenario->Config();

@@ -38,6 +38,13 @@ void AllSprite::LoadPackagedFaces(const char* path) {
     if (_carNumberSprite.empty()) _carNumberSprite = FacesOf(faces->value("_carNumberSprite", nlohmann::json()));
 }
 
+AllSprite::Sprites AllSprite::LoadFaces(const char* list, const char* path) {
+    if (!engine::Resources::Exists(path)) return {};
+    std::optional<nlohmann::json> faces = engine::Resources::LoadJson(path);
+    if (!faces || !faces->is_object()) return {};
+    return FacesOf(faces->value(list, nlohmann::json()));
+}
+
 std::shared_ptr<engine::Sprite> AllSprite::CarNumberSprite(std::size_t index) const {
     return index < _carNumberSprite.size() ? _carNumberSprite[index] : nullptr;
 }

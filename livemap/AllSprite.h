@@ -26,6 +26,9 @@ public:
     // "_carNumberSprite": [...]}; plain colour sprites.
     static constexpr const char* kFacesPath = "Sprites/AllSprite";
     void LoadPackagedFaces(const char* path = kFacesPath);
+    // The plain colour sprites of one face list of the packaged file (empty
+    // when the file or the list is missing), named as the list names them.
+    static Sprites LoadFaces(const char* list, const char* path = kFacesPath);
 
     // The card face at `index`, or null when the list is shorter.
     std::shared_ptr<engine::Sprite> CarNumberSprite(std::size_t index) const;

@@ -4,6 +4,7 @@
 // selected car's live signal to the detail panel, and moves one queued
 // sample a frame with short linear tweens. Owns its plate card.
 // Main thread only.
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "engine/tween/Tween.h"
 #include "foundation/EventManager.h"
 #include "livemap/RobotCarStateModel.h"
+#include "net/MotionSample.h"
 #include "net/StudentPageInfo.h"
 
 class RobotMotionTrailResult;
@@ -32,11 +34,13 @@ enum class CarMoveStatusEnum { Forward = 0, Stop = 1, Back = 2 };
 
 class CarController : public engine::Component {
 public:
-    using MotionSample = std::shared_ptr<const RobotMotionTrailResult>;
-
     // Setting: the most samples a car keeps queued; older ones are dropped.
     static constexpr const char* kQueueMaxKey = "livemap.carSampleQueueMax";
     static constexpr int kDefaultQueueMax = 90;
+    // The most a queued sample may lag the newest one (sample time, ms) and
+    // still be played; older ones are skipped. Half a second leaves room for
+    // a slow frame before the pose shown is a second behind.
+    static constexpr std::int64_t kCatchUpLagMs = 500;
     // The pose a device without a fix sends.
     static constexpr std::string_view kOriginPos = "{\"x\":0.0,\"y\":0.0,\"z\":0.0}";
     static constexpr double a = 6378137.0;
@@ -88,15 +92,6 @@ public:
     void UpdatePoQi();
     void CheckIsPoQiCar();
 
-    // Readers of a sample's JSON texts. Members missing from the object read
-    // as 0; malformed text, a non-object, a non-numeric member or a value
-    // that is not finite (as float) fail. A rotation whose norm is below
-    // 1e-6 fails; others are normalised.
-    static bool ReadPos(std::string_view json, engine::Vector3& out);
-    static bool ReadRot(std::string_view json, engine::Quaternion& out);
-    static bool ReadInfo(std::string_view json, RobotCarStateModel& out);
-    // "s23" latitude and "s22" longitude, numbers or decimal texts; both required.
-    static bool ReadLatLon(std::string_view signal, double& lat, double& lon);
     // Whole-number text of a speed, halves away from zero.
     static std::string SpeedText(float speed);
     // Truncated toward zero; 0 for a value that is not finite.
@@ -112,6 +107,8 @@ private:
     const std::string& DeviceId() const;
     void ApplySample(const RobotMotionTrailResult& sample, bool tween);
     qorvi::Manager::EventManager::OnEvent Handler();
+    void RegisterOnBus();
+    std::string busKey_;   // where SetPoint is registered; empty when it is not
     // The pose tweens this car runs, started again for every sample (no
     // search of every tween by target, no new tween per sample).
     engine::TweenSlot moveTween_, rotateTween_;

@@ -231,7 +231,7 @@ void RobotGenerateMap::DashedLineCreate() {
     jxlistItem = item;
 }
 
-engine::Routine RobotGenerateMap::GetRobotGenerateMapData() {
+engine::Routine RobotGenerateMap::GetRobotGenerateMapData(std::shared_ptr<engine::AsyncOperation>* scenes) {
     if (modelePath.empty())
         modelePath = ContentDeliveryBase() + kDashedLineFile + engine::UrlEncode(DateTime::Now().ToString());
     if (jxlistItem) {
@@ -246,18 +246,28 @@ engine::Routine RobotGenerateMap::GetRobotGenerateMapData() {
             },
             std::nullopt, {}, 10);
     }
+    std::shared_ptr<SchoolScenes> reply = RequestSchoolScenes();
+    if (scenes) *scenes = reply;
+    co_await engine::Seconds(1.0);
+}
+
+std::shared_ptr<RobotGenerateMap::SchoolScenes> RobotGenerateMap::RequestSchoolScenes() {
     const std::string schoolId = AllState::_schoolId;
-    HttpRquest::Instance().HttpGet<DeviceConfigJsonClass>(
+    auto reply = std::make_shared<SchoolScenes>();
+    auto answer = HttpRquest::Instance().GetAsync<DeviceConfigJsonClass>(
         ServerCommon::ServerAPI::BASE_HOME_TEST + "/robot/getSchoolScenes", TextTable{{"jxId", schoolId}},
-        [schoolId](const DeviceConfigJsonClass& reply, const engine::HttpRequest&, const engine::HttpResult&) {
-            if (reply.code != 0) return;
+        TextTable{{"Content-Type", "application/json"}});
+    answer->OnCompleted([answer = answer.get(), reply, schoolId](engine::AsyncOperation&) {
+        if (answer->value && answer->value->code == 0) {
             // Stored before the hook runs, so the scene start finds the scenes.
-            ServerDataContainer::Instance()._ServerConfigResData = reply.result;
+            ServerDataContainer::Instance()._ServerConfigResData = answer->value->result;
+            reply->ok = true;
             if (ServerCommon::ServerAPI::_loadSence) ServerCommon::ServerAPI::_loadSence(schoolId);
             engine::Log::Info("获取场景配置成功");
-        },
-        TextTable{{"Content-Type", "application/json"}});
-    co_await engine::Seconds(1.0);
+        }
+        reply->Complete();
+    });
+    return reply;
 }
 
 void RobotGenerateMap::GenerateMap(const std::string& mapName, engine::Transform* tran,

@@ -49,7 +49,15 @@ public:
 
     // Requests the school scenes (and, once a table is in force, the
     // per-school dashed-line file); ends 1 s later without waiting for them.
-    static engine::Routine GetRobotGenerateMapData();
+    // `scenes` (may be null) receives the school-scenes operation at once.
+    static engine::Routine GetRobotGenerateMapData(std::shared_ptr<engine::AsyncOperation>* scenes = nullptr);
+    // The school-scenes request alone. A reply with code 0 is stored and runs
+    // the hook ServerAPI._loadSence; the operation completes after every
+    // outcome, with `ok` set for that reply only.
+    struct SchoolScenes : engine::AsyncOperation {
+        bool ok = false;
+    };
+    static std::shared_ptr<SchoolScenes> RequestSchoolScenes();
     // The map whose scene key is `mapName` in upper case, as a new root
     // `mapName` under `tran` (none: the scene root); `action(root)` at the end.
     static void GenerateMap(const std::string& mapName, engine::Transform* tran,

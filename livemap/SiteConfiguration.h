@@ -7,7 +7,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/SceneObject.h"
 #include "foundation/Reflection.h"
-#include "livemap/InfoItemVoListItem.h"
+#include "net/InfoItemVoListItem.h"
 
 struct SiteConfiguration {
     std::string id;

@@ -16,7 +16,7 @@
 #include "engine/core/JsonDepth.h"
 #include "engine/core/Object.h"
 #include "engine/core/Prefab.h"
-#include "engine/http/HttpClient.h"
+#include "engine/core/Time.h"
 #include "engine/packages/ContentPackage.h"
 #include "engine/render/Camera.h"
 #include "foundation/DateTime.h"
@@ -62,8 +62,6 @@ const TextTable& JsonHeader() {
 
 UpdateInfomation* Panel() { return UpdateInfomation::Instance.Get(); }
 
-bool Good(const engine::HttpResult& r) { return r.responded && r.ok && r.status == 200; }
-
 }  // namespace
 
 // --- Creation ---
@@ -103,12 +101,18 @@ void WebGlMger::Update() {
         CancelInvoke("ReflushCarNum");   // a second chain run keeps one timer
         InvokeRepeating([this] { ReflushCarNum(); }, 3.0f, 10.0f, "ReflushCarNum");
     }
-    // Only a chain started here retries.
-    if (chainStarted_ && NeedReload && NeedReloadIndex <= 0) {
-        NeedReloadIndex += 1;
-        NeedReload = false;
-        DoInit();
+    // Only a chain started here retries: once at once, then spaced out for
+    // as long as the screen has no map.
+    if (chainStarted_ && NeedReload) {
+        if (NeedReloadIndex <= 0) {
+            NeedReloadIndex += 1;
+            NeedReload = false;
+            AskPrivilege();
+        } else if (!isLoaded && !reloadStep_) {
+            reloadStep_ = StartRoutine(ReloadLater());
+        }
     }
+    WatchService();
     RosterFrame();
 }
 
@@ -134,13 +138,10 @@ void WebGlMger::LoadProject(const std::string& tolvauserid, const std::string& s
 
 engine::Routine WebGlMger::GetPhoneScreenWhitelist(std::function<void()> action) {
     engine::Log::Info("获取白名单配置文件");
-    auto result = std::make_shared<std::optional<engine::HttpResult>>();
-    engine::HttpRequestHandle request = WebRequest::GetContentDeliveryFile(
-        WebRequest::kWhitelistPath, [result](const engine::HttpResult& r) { *result = r; });
-    engine::WaitAwaiter answered = engine::WaitUntil([result] { return result->has_value(); });
-    co_await answered;
-    const engine::HttpResult& r = **result;
-    if (Good(r)) {
+    std::shared_ptr<net::HttpFetch> fetch = WebRequest::FetchContentDeliveryFile(WebRequest::kWhitelistPath);
+    co_await fetch->op;
+    const engine::HttpResult& r = fetch->result;
+    if (fetch->Good()) {
         engine::Log::Info(r.body);
         AllState::whitelistData = WebRequest::ReadWhitelist(r.body);
         if (action) action();
@@ -155,13 +156,10 @@ engine::Routine WebGlMger::GetPhoneScreenWhitelist(std::function<void()> action)
 engine::Routine WebGlMger::GetScreenJson() {
     while (true) {
         engine::Log::Info("获取资源配置文件");
-        auto result = std::make_shared<std::optional<engine::HttpResult>>();
-        engine::HttpRequestHandle request = WebRequest::GetContentDeliveryFile(
-            WebRequest::kModelsInUsePath, [result](const engine::HttpResult& r) { *result = r; });
-        engine::WaitAwaiter answered = engine::WaitUntil([result] { return result->has_value(); });
-    co_await answered;
-        const engine::HttpResult& r = **result;
-        if (Good(r)) {
+        std::shared_ptr<net::HttpFetch> fetch = WebRequest::FetchContentDeliveryFile(WebRequest::kModelsInUsePath);
+        co_await fetch->op;
+        const engine::HttpResult& r = fetch->result;
+        if (fetch->Good()) {
             engine::Log::Info(r.body);
             co_return;
         }
@@ -196,8 +194,17 @@ engine::Routine WebGlMger::LoadChain(std::string deviceId) {
             if (WebGlMger* map = self.Get()) map->InitScene(json);
         };
     }
-    engine::RoutineHandle schoolData = StartRoutine(Robot::RobotGenerateMap::GetRobotGenerateMapData());
+    std::shared_ptr<engine::AsyncOperation> scenes;
+    engine::RoutineHandle schoolData = StartRoutine(Robot::RobotGenerateMap::GetRobotGenerateMapData(&scenes));
     co_await schoolData;
+    // Without the school scenes there is no map: ask again, spaced out, until they come.
+    for (int failures = 0;;) {
+        co_await scenes;
+        if (static_cast<Robot::RobotGenerateMap::SchoolScenes&>(*scenes).ok) break;
+        ShowStepFailure();
+        co_await engine::Seconds(RetryDelay(++failures));
+        scenes = Robot::RobotGenerateMap::RequestSchoolScenes();
+    }
     co_await engine::Seconds(1.0);
     NativeBridgeHelper::ShowMapView();
     co_await engine::Seconds(0.1);
@@ -207,32 +214,33 @@ engine::Routine WebGlMger::LoadChain(std::string deviceId) {
     if (UpdateInfomation* panel = Panel()) panel->ShowResultBtn(!isLiveBroadcast);
 }
 
-void WebGlMger::GetCoachInfo() {
+void WebGlMger::GetCoachInfo() { StartRoutine(CoachInfoStep()); }
+
+engine::Routine WebGlMger::CoachInfoStep() {
     SetCoachDate body;
     body.nuvUserId = AllState::_coachID;
     body.jxId = AllState::_schoolId;
     const std::string json = JsonHelper::ToJsonStr(body);
     engine::Log::Info(json);
-    HttpRquest::Instance().HttpPost<GetCoachDate>(
-        ServerAPI::BASE_HOME_TEST + "/robot/getCoachInfo", json,
-        [self = engine::Handle<WebGlMger>(this)](const GetCoachDate& data, const engine::HttpRequest& request,
-                                                 const engine::HttpResult& response) {
-            if (WebGlMger* map = self.Get()) map->GetCallData(data, request, response);
-        },
-        nullptr, JsonHeader());
+    auto reply =
+        HttpRquest::Instance().PostAsync<GetCoachDate>(ServerAPI::BASE_HOME_TEST + "/robot/getCoachInfo", json, JsonHeader());
+    std::shared_ptr<engine::AsyncOperation> answered = reply;
+    co_await answered;
+    if (reply->value) GetCallData(*reply->value, engine::HttpRequest{}, engine::HttpResult{});
 }
 
 void WebGlMger::GetCallData(const GetCoachDate& data, const engine::HttpRequest&, const engine::HttpResult&) {
     if (!data.result.coachName.empty()) AllState::_coachName = data.result.coachName;
 }
 
-void WebGlMger::GetRobotMode() {
-    HttpRquest::Instance().NewHttpGet(
-        ServerAPI::BASE_HOME_TEST + "/robot/mode/get", TextTable{{"type", "3"}},
-        [self = engine::Handle<WebGlMger>(this)](const std::string& text) {
-            if (WebGlMger* map = self.Get()) map->GetRobotModeReturns(text);
-        },
-        JsonHeader());
+void WebGlMger::GetRobotMode() { StartRoutine(RobotModeStep()); }
+
+engine::Routine WebGlMger::RobotModeStep() {
+    auto reply = HttpRquest::Instance().NewHttpGetAsync(ServerAPI::BASE_HOME_TEST + "/robot/mode/get",
+                                                        TextTable{{"type", "3"}}, JsonHeader());
+    std::shared_ptr<engine::AsyncOperation> answered = reply;
+    co_await answered;
+    if (reply->value) GetRobotModeReturns(*reply->value);
 }
 
 void WebGlMger::GetRobotModeReturns(const std::string& data) {
@@ -248,7 +256,9 @@ void WebGlMger::GetRobotModeReturns(const std::string& data) {
 void WebGlMger::InitScene(const std::string&) {
     RequestSiteConfiguration();
     if (!AllState::_schoolId.empty()) {
-        DoInit();
+        // A new chain run asks afresh; an answer to an earlier run is dropped.
+        privilegeStep_.Stop();
+        AskPrivilege();
         return;
     }
     engine::Log::Error(AllState::_schoolId + "驾校id为空或者为“”");
@@ -257,44 +267,73 @@ void WebGlMger::InitScene(const std::string&) {
 }
 
 // The same request as WebRequest::GetScreenJson, sent here so the chain
-// learns when it finished, also when it failed.
+// learns when it finished. The areas come from it: asked again, spaced out,
+// until a readable reply came.
 void WebGlMger::RequestSiteConfiguration() {
     siteConfigState = SiteConfigState::Pending;
-    engine::HttpRequest request = engine::HttpRequest::Get(HttpRquest::BuildGetUrl(
-        ServerAPI::BASE_HOME_TEST + "/robot/screen/multi/site/config/get", TextTable{{"jxId", AllState::_schoolId}}));
-    request.Header("Content-Type", "application/form-data");
-    engine::Log::Info(request.url);
-    engine::HttpClient* client = HttpRquest::client ? HttpRquest::client : &engine::HttpClient::Shared();
-    client->Send(std::move(request), [self = engine::Handle<WebGlMger>(this)](const engine::HttpResult& r) {
-        if (Good(r)) {
-            WebRequest::OnScreenJson(r.body);
-        } else {
-            engine::Log::Error("获取场景配置失败：" + (r.error.empty() ? std::to_string(r.status) : r.error));
-        }
-        if (WebGlMger* map = self.Get()) map->siteConfigState = SiteConfigState::Finished;
-    });
-    engine::Log::Info("获取场景配置：");
+    siteConfigStep_.Stop();
+    siteConfigStep_ = StartRoutine(SiteConfigurationStep());
+}
+
+engine::Routine WebGlMger::SiteConfigurationStep() {
+    for (int failures = 0;;) {
+        engine::HttpRequest request = engine::HttpRequest::Get(HttpRquest::BuildGetUrl(
+            ServerAPI::BASE_HOME_TEST + "/robot/screen/multi/site/config/get", TextTable{{"jxId", AllState::_schoolId}}));
+        request.Header("Content-Type", "application/form-data");
+        engine::Log::Info(request.url);
+        std::shared_ptr<net::HttpFetch> fetch = HttpRquest::Instance().Fetch(std::move(request));
+        engine::Log::Info("获取场景配置：");
+        co_await fetch->op;
+        const engine::HttpResult& r = fetch->result;
+        if (fetch->Good() && WebRequest::OnScreenJson(r.body)) break;
+        engine::Log::Error("获取场景配置失败：" + (r.error.empty() ? std::to_string(r.status) : r.error));
+        ShowStepFailure();
+        co_await engine::Seconds(RetryDelay(++failures));
+    }
+    siteConfigState = SiteConfigState::Finished;
+    std::shared_ptr<engine::AsyncOperation> done = std::move(siteConfigDone_);
+    siteConfigDone_ = engine::AsyncOperation::Create();
+    done->Complete();
 }
 
 void WebGlMger::DoInit() {
-    const std::string url = ServerAPI::BASE_HOME_TEST + "/robot/hasAppScreenPrivilege";
-    engine::Log::Info(url);
-    SetSeverDate body;
-    body.nuvUserId = AllState::_coachID;
-    body.schoolId = AllState::_schoolId;
-    const std::string json = JsonHelper::ToJsonStr(body);
-    engine::Log::Info(json);
-    HttpRquest::Instance().HttpPost<GetSeverDate>(
-        url, json,
-        [self = engine::Handle<WebGlMger>(this)](const GetSeverDate& data, const engine::HttpRequest& request,
-                                                 const engine::HttpResult& response) {
-            if (WebGlMger* map = self.Get()) map->GetCallData(data, request, response);
-        },
-        nullptr, JsonHeader());
+    // One privilege step at a time, and a granted privilege is not asked for
+    // again from outside the chain (a late failure notice would re-run it).
+    if (privilegeStep_ || privilegeGranted_) return;
+    AskPrivilege();
+}
+
+void WebGlMger::AskPrivilege() {
+    if (privilegeStep_) return;
+    privilegeGranted_ = false;
+    privilegeStep_ = StartRoutine(PrivilegeStep());
+}
+
+engine::Routine WebGlMger::PrivilegeStep() {
+    for (int failures = 0;;) {
+        const std::string url = ServerAPI::BASE_HOME_TEST + "/robot/hasAppScreenPrivilege";
+        engine::Log::Info(url);
+        SetSeverDate body;
+        body.nuvUserId = AllState::_coachID;
+        body.schoolId = AllState::_schoolId;
+        const std::string json = JsonHelper::ToJsonStr(body);
+        engine::Log::Info(json);
+        auto reply = HttpRquest::Instance().PostAsync<GetSeverDate>(url, json, JsonHeader());
+        std::shared_ptr<engine::AsyncOperation> answered = reply;
+        co_await answered;
+        if (reply->value && (reply->value->result.result == "true" || reply->value->result.result == "false")) {
+            GetCallData(*reply->value, engine::HttpRequest{}, engine::HttpResult{});
+            co_return;
+        }
+        // No reply, a failed or unreadable one, or neither answer: no map without it.
+        ShowStepFailure();
+        co_await engine::Seconds(RetryDelay(++failures));
+    }
 }
 
 void WebGlMger::GetCallData(const GetSeverDate& data, const engine::HttpRequest&, const engine::HttpResult&) {
     if (data.result.result == "true") {
+        privilegeGranted_ = true;
         engine::Log::Error("有查看权限");
         if (!IsActiveAndEnabled()) {
             engine::Log::Error("进入直接返回 倒是协程被销毁 找不到");
@@ -311,16 +350,21 @@ engine::Routine WebGlMger::LoadServerResources() {
     engine::Log::Error("有查看权限");
     if (UpdateInfomation* panel = Panel()) panel->NoPower(4);
     co_await engine::EndOfFrame();
-    ResFixManager* updater = ResFixManager::Instance();
-    updater->QueryFile([self = engine::Handle<WebGlMger>(this)](bool ok) {
-        engine::Log::Info(std::string("资源查询=") + (ok ? "True" : "False"));
-        WebGlMger* map = self.Get();
-        if (!map) return;
-        if (ok)
-            ResFixManager::Instance()->DownloadRes();
-        else
-            map->NeedReload = true;
-    });
+    std::shared_ptr<ResFixManager::Query> query = ResFixManager::Instance()->QueryFile();
+    std::shared_ptr<engine::AsyncOperation> answered = query;
+    co_await answered;
+    engine::Log::Info(std::string("资源查询=") + (query->ok ? "True" : "False"));
+    if (query->ok)
+        ResFixManager::Instance()->DownloadRes();
+    else
+        NeedReload = true;
+}
+
+engine::Routine WebGlMger::ReloadLater() {
+    ShowStepFailure();
+    co_await engine::Seconds(RetryDelay(++reloadFailures_));
+    NeedReload = false;
+    AskPrivilege();
 }
 
 void WebGlMger::ReLoadServer() {
@@ -345,26 +389,24 @@ void WebGlMger::DoLoadSchool() {
         if (!loadSchoolWaiting_) StartRoutine(WaitSiteConfigThenLoadSchool());
         return;
     }
-    ResFixManager::Instance()->LoadSchool(
-        [self = engine::Handle<WebGlMger>(this)](std::optional<ResFixManager::SchoolPackages> packages) {
-            WebGlMger* map = self.Get();
-            if (!map) return;
-            if (!packages || packages->empty()) {
-                engine::Log::Error("加载驾校预制体失败");
-                map->NeedReload = true;
-                return;
-            }
-            map->BuildAreas(*packages);
-            if (map->areaData.empty()) return;
-            map->StartRoutine(map->LoadScene(map->areaData[0]));
-        });
+    ResFixManager::Instance()->LoadSchool([this](std::optional<ResFixManager::SchoolPackages> packages) {
+        if (!packages || packages->empty()) {
+            engine::Log::Error("加载驾校预制体失败");
+            NeedReload = true;
+            return;
+        }
+        BuildAreas(*packages);
+        if (areaData.empty()) return;
+        StartRoutine(LoadScene(areaData[0]));
+    });
 }
 
 engine::Routine WebGlMger::WaitSiteConfigThenLoadSchool() {
     loadSchoolWaiting_ = true;
-    // A named awaiter: a temporary one holding a predicate may be destroyed twice.
-    engine::WaitAwaiter finished = engine::WaitUntil([this] { return siteConfigState == SiteConfigState::Finished; });
-    co_await finished;
+    while (siteConfigState != SiteConfigState::Finished) {
+        std::shared_ptr<engine::AsyncOperation> finished = siteConfigDone_;
+        co_await finished;
+    }
     loadSchoolWaiting_ = false;
     DoLoadSchool();
 }
@@ -413,37 +455,44 @@ engine::Routine WebGlMger::LoadScene(std::shared_ptr<AreaData> data) {
 }
 
 void WebGlMger::LoadCar() {
-    ResFixManager::Instance()->LoadCar([self = engine::Handle<WebGlMger>(this)](std::shared_ptr<engine::Prefab> car) {
-        WebGlMger* map = self.Get();
-        if (!map) return;
+    ResFixManager::Instance()->LoadCar([this](std::shared_ptr<engine::Prefab> car) {
         if (!car || !*car) {
             engine::Log::Error("加载车辆预制体失败");
+            // No template, no socket and no cars: try again, spaced out.
+            if (!carTemplateStep_) carTemplateStep_ = StartRoutine(LoadCarLater());
             return;
         }
         engine::Log::Info("加载车辆资源成功");
+        ClearStepFailure();
         engine::SceneObject* instance = engine::Instantiate(*car);
         instance->SetActive(false);
         if (engine::Transform* body = instance->GetTransform()->Find("car_bodyC"))
             engine::Object::DestroyImmediate(body->Owner());
-        map->_carTemplate = instance;
-        map->progreesText(1);
-        map->LoadCarObj();
-        if (!map->isLiveBroadcast) map->LoadAudio();
-        map->isDone = true;
+        _carTemplate = instance;
+        progreesText(1);
+        LoadCarObj();
+        if (!isLiveBroadcast) LoadAudio();
+        isDone = true;
     });
+}
+
+engine::Routine WebGlMger::LoadCarLater() {
+    ShowStepFailure();
+    co_await engine::Seconds(RetryDelay(++carTemplateFailures_));
+    carTemplateStep_ = {};
+    LoadCar();
 }
 
 void WebGlMger::LoadCarObj() {
     engine::Log::Info("开始加载车辆对象");
     logid = 0;
+    socketWanted_ = true;
     AsyncWebClient::Instance()->ConnectAsync(ServerAPI::webScocketUrl);
 }
 
 void WebGlMger::LoadAudio() {
     ResFixManager::Instance()->LoadAudio(
-        [self = engine::Handle<WebGlMger>(this)](std::optional<std::vector<engine::Prefab>> list) {
-            WebGlMger* map = self.Get();
-            if (!map) return;
+        [map = this](std::optional<std::vector<engine::Prefab>> list) {
             if (!list) {
                 engine::Log::Error("声音资源加载失败");
                 map->NeedReload = true;
@@ -469,6 +518,42 @@ void WebGlMger::LoadAudio() {
             map->SetCameraState(CameraMoveState::CameraMoveState_ToBig, true);
             map->UpdateCarPointData();
         });
+}
+
+double WebGlMger::RetryDelay(int failures) {
+    double wait = 2.0;
+    for (int i = 1; i < failures && wait < 30.0; ++i) wait *= 2.0;
+    return std::min(wait, 30.0);
+}
+
+void WebGlMger::ShowStepFailure() {
+    if (UpdateInfomation* panel = Panel()) panel->NoPower(5);
+}
+
+void WebGlMger::ClearStepFailure() {
+    if (UpdateInfomation* panel = Panel())
+        if (panel->PowerID == 5) panel->NoPower(4);
+}
+
+void WebGlMger::WatchService() {
+    AsyncWebClient* socket = AsyncWebClient::Existing();
+    // In the background the socket is closed on purpose.
+    if (!socketWanted_ || !socket || isPasue) return;
+    const double now = engine::Time::UnscaledTime();
+    if (socket->IsConnected()) {
+        downSince_.reset();
+        // The login reply and the roster both raise the notice.
+        if (_isLoging >= 1) loggedIn_ = true;
+    } else {
+        if (!downSince_) downSince_ = now;
+        loggedIn_ = false;
+    }
+    UpdateInfomation* panel = Panel();
+    if (!panel) return;
+    if (downSince_ && now - *downSince_ >= kOfflineAfterSeconds)
+        panel->SetServiceOffline(true);
+    else if (loggedIn_)
+        panel->SetServiceOffline(false);
 }
 
 void WebGlMger::progreesText(int p) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/AsyncOperation.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
@@ -64,7 +65,8 @@ public:
     engine::Handle<engine::Transform> curModel;
     std::string coachId;
     bool is64 = true;
-    // A load step failed; the per-frame update retries once.
+    // A load step failed; the per-frame update retries at once, then, while
+    // there is no map, again and again with growing waits.
     bool NeedReload = false;
     // Empty: follow every device.
     std::string singleDeviceID;
@@ -79,7 +81,7 @@ public:
     bool isLiveBroadcast = false;
     // 1 the roster changed, 2 it changed and the shown device came on line again.
     int _isLoging = 0;
-    // Retries used; at most 1.
+    // Immediate retries used; at most 1.
     int NeedReloadIndex = 0;
     // A ReLoadServer is pending.
     bool isReload = false;
@@ -106,7 +108,8 @@ public:
     void GetCallData(const GetSeverDate& data, const engine::HttpRequest& request, const engine::HttpResult& response);
     // The school-scenes hook; its argument (the school id) is not used.
     void InitScene(const std::string& json);
-    // The view-privilege query.
+    // The view-privilege query; nothing while one is under way or after the
+    // privilege was granted (the chain's own retries ask again).
     void DoInit();
     engine::Routine LoadServerResources();
     // LoadServerResources again after 3 s; at most one pending.
@@ -122,6 +125,11 @@ public:
     void progreesText(int p);
     void LoadScenesWait() {}
     engine::Routine WaitTimeReturn();
+    // The wait before the next attempt of a step the chain cannot go on
+    // without, after `failures` failed ones: 2 s, doubling, at most 30 s.
+    static double RetryDelay(int failures);
+    // The device-service socket down this long shows the network banner.
+    static constexpr double kOfflineAfterSeconds = 3.0;
 
     // --- Areas ---
     // At least two areas and not in camera-area mode.
@@ -203,10 +211,38 @@ private:
     void RequestSiteConfiguration();
     void BuildAreas(const std::vector<std::pair<std::string, std::shared_ptr<engine::ContentPackage>>>& packages);
     engine::Routine WaitSiteConfigThenLoadSchool();
+    engine::Routine SiteConfigurationStep();
+    engine::Routine CoachInfoStep();
+    engine::Routine RobotModeStep();
+    // Sends the privilege query unless one is under way.
+    void AskPrivilege();
+    engine::Routine PrivilegeStep();
+    engine::Routine ReloadLater();
+    engine::Routine LoadCarLater();
+    // The loading view's failure notice while a step waits for its next attempt.
+    void ShowStepFailure();
+    void ClearStepFailure();
+    // The network banner: the socket down for a while, then back and logged in.
+    void WatchService();
 
     // The chain has been started here; only then does a failed step retry.
     bool chainStarted_ = false;
     // This manager's InitScene is the one on the school-scenes hook.
     static inline WebGlMger* hookOwner_ = nullptr;
     bool loadSchoolWaiting_ = false;
+    // Completed (and replaced) each time the site configuration has been read.
+    std::shared_ptr<engine::AsyncOperation> siteConfigDone_ = engine::AsyncOperation::Create();
+    engine::RoutineHandle siteConfigStep_;
+    engine::RoutineHandle privilegeStep_;
+    bool privilegeGranted_ = false;
+    engine::RoutineHandle reloadStep_;
+    int reloadFailures_ = 0;
+    engine::RoutineHandle carTemplateStep_;
+    int carTemplateFailures_ = 0;
+    // The chain has asked for the socket; from then on its state is watched.
+    bool socketWanted_ = false;
+    std::optional<double> downSince_;
+    bool loggedIn_ = false;
+    // The pending delayed selection of the followed device.
+    engine::RoutineHandle followRoutine_;
 };

@@ -89,15 +89,18 @@ void WebGlMger::RosterFrame() {
 }
 
 void WebGlMger::FollowSingleDevice() {
+    // One pending follow: a later roster change replaces it, and the view is
+    // read when it fires, since the map may have gone small meanwhile.
+    followRoutine_.Stop();
     const bool onBigMap = AllState::_currentMap == ESenceInfo::bigMap;
-    Delay(0.5f, [this, onBigMap] {
+    followRoutine_ = StartRoutine(DoDelay(0.5f, [this, onBigMap] {
         if (AllState::StudentPage.Count() == 0) {
             Toast("未找到该设备", true);
             return;
         }
         Toast({}, false);
-        if (onBigMap) ShowSingleCar();
-    });
+        if (onBigMap && AllState::_currentMap == ESenceInfo::bigMap) ShowSingleCar();
+    }));
 }
 
 // --- Roster sync ---

@@ -9,8 +9,6 @@
 #include "engine/app/Log.h"
 #include "engine/app/Settings.h"
 #include "engine/core/JsonDepth.h"
-#include "engine/core/MainThread.h"
-#include "engine/http/HttpClient.h"
 #include "engine/http/UrlEncode.h"
 #include "foundation/DateTime.h"
 #include "foundation/JsonHelper.h"
@@ -51,8 +49,6 @@ std::optional<bool> ParseBool(std::string text) {
     return std::nullopt;
 }
 
-engine::HttpClient& Client() { return HttpRquest::client ? *HttpRquest::client : engine::HttpClient::Shared(); }
-
 }  // namespace
 
 void WebRequest::GetScreenJson() {
@@ -63,20 +59,21 @@ void WebRequest::GetScreenJson() {
     engine::Log::Info("获取场景配置：");
 }
 
-void WebRequest::OnScreenJson(const std::string& text) {
+bool WebRequest::OnScreenJson(const std::string& text) {
     std::optional<nlohmann::json> reply = ParseObject(text);
-    if (!reply || CodeText(*reply) != "0") return;
+    if (!reply || CodeText(*reply) != "0") return false;
     SiteConfiguration config;
     try {
         auto it = reply->find("result");
         if (it != reply->end() && !it->is_null()) config = refl::FromJsonValue<SiteConfiguration>(refl::Json(*it));
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("获取场景配置：") + e.what());
-        return;
+        return false;
     }
     AllState::modelsConfig = config.infoItemVoList;
     if (std::optional<bool> cam = ParseBool(config.camModeFlag)) AllState::isCam = *cam;
     engine::Log::Info("获取场景配置：" + reply->dump());
+    return true;
 }
 
 void WebRequest::GetCoachBelongDeviceIds() {
@@ -136,19 +133,11 @@ std::optional<engine::HttpRequest> WebRequest::ContentDeliveryRequest(const std:
     return request;
 }
 
-engine::HttpRequestHandle WebRequest::GetContentDeliveryFile(const std::string& path,
-                                                             std::function<void(const engine::HttpResult&)> done) {
+std::shared_ptr<net::HttpFetch> WebRequest::FetchContentDeliveryFile(const std::string& path) {
     std::string error;
     std::optional<engine::HttpRequest> request = ContentDeliveryRequest(path, &error);
-    if (!request) {
-        engine::MainThread::Post([done = std::move(done), error] {
-            engine::HttpResult result;
-            result.error = error;
-            if (done) done(result);
-        });
-        return {};
-    }
-    return Client().Send(std::move(*request), std::move(done));
+    if (!request) return net::HttpDoor::Failed(error);
+    return HttpRquest::Instance().Fetch(std::move(*request));
 }
 
 std::optional<WhitelistData> WebRequest::ReadWhitelist(const std::string& text) {

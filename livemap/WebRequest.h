@@ -4,15 +4,15 @@
 // start-up chain (whitelist, models in use). Replies are handled on the main
 // thread.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/http/HttpRequest.h"
-#include "engine/http/HttpRequestHandle.h"
-#include "engine/http/HttpResult.h"
+#include "net/HttpDoor.h"
 #include "foundation/SceneSingleton.h"
-#include "livemap/WhitelistData.h"
+#include "net/WhitelistData.h"
 #include "panels/AllErrorCorrectionImages.h"
 
 class WebRequest : public qorvi::Common::SceneSingleton<WebRequest> {
@@ -41,16 +41,16 @@ public:
                                      std::function<void()> action);
 
     // Reply handlers (a reply text as the service sends it).
-    static void OnScreenJson(const std::string& text);
+    // False when the reply was not a readable site configuration with code 0.
+    static bool OnScreenJson(const std::string& text);
     void OnCoachBelongDeviceIds(const std::string& text);
 
     // GET base + path + "?" + the local date and time (percent-encoded) from
     // the configured content-delivery base only, with its time-out and CA.
     // A base that is not https fails at once with a "scheme:" error (on the
-    // main thread, like any other failure).
-    static engine::HttpRequestHandle GetContentDeliveryFile(const std::string& path,
-                                                            std::function<void(const engine::HttpResult&)> done);
-    // The request GetContentDeliveryFile sends; none (and `error`) for a base that is not https.
+    // main thread, like any other failure). A routine awaits `fetch->op`.
+    static std::shared_ptr<net::HttpFetch> FetchContentDeliveryFile(const std::string& path);
+    // The request FetchContentDeliveryFile sends; none (and `error`) for a base that is not https.
     static std::optional<engine::HttpRequest> ContentDeliveryRequest(const std::string& path, std::string* error);
     // The whitelist file's text read leniently; none when it is not a whitelist.
     static std::optional<WhitelistData> ReadWhitelist(const std::string& text);

@@ -18,6 +18,7 @@
 #include "engine/http/HttpClient.h"
 #include "foundation/PlatformUtil.h"
 #include "foundation/TimerUtil.h"
+#include "net/HttpDoor.h"
 
 namespace qorvi::Manager {
 namespace {
@@ -204,7 +205,7 @@ engine::Routine AudioManager::LoadPlayLocalAndCachedAudio(std::string mp3Url, bo
     auto reply = std::make_shared<std::optional<engine::HttpResult>>();
     engine::HttpRequest get = engine::HttpRequest::Get(mp3Url);
     get.owner = std::weak_ptr<const void>(std::shared_ptr<const void>(done, done.get()));
-    engine::HttpClient::Shared().Send(std::move(get), [done, reply](const engine::HttpResult& r) {
+    net::HttpDoor::Send(std::move(get), [done, reply](const engine::HttpResult& r) {
         *reply = r;
         done->Complete();
     });

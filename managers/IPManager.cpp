@@ -10,6 +10,7 @@
 #include "engine/app/Log.h"
 #include "engine/app/Settings.h"
 #include "engine/http/HttpClient.h"
+#include "net/HttpDoor.h"
 
 namespace qorvi::Manager {
 namespace {
@@ -81,7 +82,7 @@ void IPManager::GetPublicIP(std::function<void(const std::string&)> result) {
         return;
     }
     if (base.back() != '/') base += '/';
-    engine::HttpClient::Shared().Send(engine::HttpRequest::Get(base), [result = std::move(result)](
+    net::HttpDoor::Send(engine::HttpRequest::Get(base), [result = std::move(result)](
                                                                           const engine::HttpResult& r) {
         if (!r.ok) {
             engine::Log::Warning("IPManager: public address request failed: " + r.error);

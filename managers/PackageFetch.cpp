@@ -5,6 +5,7 @@
 #include "engine/core/AsyncOperation.h"
 #include "engine/http/HttpClient.h"
 #include "engine/packages/ContentPackageRequest.h"
+#include "net/HttpDoor.h"
 
 namespace ABFw {
 
@@ -17,7 +18,7 @@ engine::Routine PackageFetch::Open(std::string path, std::shared_ptr<Result> res
     if (IsRemote(path)) {
         auto done = engine::AsyncOperation::Create();
         auto reply = std::make_shared<std::optional<engine::HttpResult>>();
-        engine::HttpClient::Shared().Send(engine::HttpRequest::Get(path), [done, reply](const engine::HttpResult& r) {
+        net::HttpDoor::Send(engine::HttpRequest::Get(path), [done, reply](const engine::HttpResult& r) {
             *reply = r;
             done->Complete();
         });

@@ -8,6 +8,7 @@
 #include "net/LogTracker.h"
 #include "net/NetworkManager.h"
 #include "net/PingUtil.h"
+#include "net/HttpDoor.h"
 
 namespace qorvi::Util {
 
@@ -85,8 +86,7 @@ void HttpDnsUtil::SendRequest(const std::string& url) {
     engine::HttpRequest request = engine::HttpRequest::Get(url);
     request.Timeout(10).Header("Cache-Control", "no-cache");
     request.owner = std::weak_ptr<const void>(life_);
-    engine::HttpClient& http = client ? *client : engine::HttpClient::Shared();
-    http.Send(std::move(request), [this, url](const engine::HttpResult& r) { OnReply(url, r); });
+    net::HttpDoor::Send(std::move(request), [this, url](const engine::HttpResult& r) { OnReply(url, r); }, client);
 }
 
 void HttpDnsUtil::OnReply(const std::string& url, const engine::HttpResult& r) {

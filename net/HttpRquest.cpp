@@ -1,7 +1,7 @@
 #include "net/HttpRquest.h"
 
 #include "engine/http/UrlEncode.h"
-#include "net/LogRedaction.h"
+#include "net/HttpDoor.h"
 
 HttpRquest& HttpRquest::Instance() {
     static HttpRquest instance;
@@ -47,12 +47,14 @@ void HttpRquest::AddHeaders(engine::HttpRequest& request, const std::optional<Te
 }
 
 void HttpRquest::Dispatch(engine::HttpRequest request, Done done) {
-    LogRedaction::Install();
-    engine::HttpClient& http = client ? *client : engine::HttpClient::Shared();
     engine::HttpRequest copy = request;
-    http.Send(std::move(request), [copy = std::move(copy), done = std::move(done)](const engine::HttpResult& r) {
-        done(copy, r);
-    });
+    net::HttpDoor::Send(
+        std::move(request),
+        [copy = std::move(copy), done = std::move(done)](const engine::HttpResult& r) { done(copy, r); }, client);
+}
+
+std::shared_ptr<net::HttpFetch> HttpRquest::Fetch(engine::HttpRequest request) {
+    return net::HttpDoor::Fetch(std::move(request), client);
 }
 
 void HttpRquest::LogFailure(const engine::HttpRequest& req, const engine::HttpResult& r) {
@@ -76,18 +78,20 @@ void HttpRquest::LogTypedFailure(const engine::HttpRequest& req, const engine::H
 }
 
 void HttpRquest::SendGet(const std::string& url, const std::optional<TextTable>& parms,
-                         const std::optional<TextTable>& header, Done good) {
+                         const std::optional<TextTable>& header, Done good, std::function<void()> after) {
     engine::HttpRequest request = engine::HttpRequest::Get(BuildGetUrl(url, parms));
     AddHeaders(request, header);
     engine::Log::Info(request.url);
-    Dispatch(std::move(request), [good = std::move(good)](const engine::HttpRequest& req, const engine::HttpResult& r) {
+    Dispatch(std::move(request), [good = std::move(good), after = std::move(after)](const engine::HttpRequest& req,
+                                                                                   const engine::HttpResult& r) {
         if (!IsGood(r)) {
             LogFailure(req, r);
-            return;
+        } else {
+            engine::Log::Info("IsSuccess:" + req.url);
+            engine::Log::Info("response:" + r.body);
+            good(req, r);
         }
-        engine::Log::Info("IsSuccess:" + req.url);
-        engine::Log::Info("response:" + r.body);
-        good(req, r);
+        if (after) after();
     });
 }
 

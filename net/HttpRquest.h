@@ -5,6 +5,7 @@
 // variants read the JSON reply into a record and keep AllState.ConnectState.
 // Callbacks run on the main thread.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "engine/http/HttpClient.h"
 #include "foundation/JsonHelper.h"
 #include "net/AllState.h"
+#include "net/HttpDoor.h"
 #include "net/TextTable.h"
 
 class HttpRquest {
@@ -30,8 +32,12 @@ public:
 
     std::string baseUrl;
     bool isShowInfo = false;
-    // The client sends go through; null: engine::HttpClient::Shared().
+    // Test seam: the client this wrapper's sends go through; null: the shared one.
     static inline engine::HttpClient* client = nullptr;
+
+    // Sends `request` as it is through this wrapper's client (no logging, no
+    // reply check); a routine awaits the fetch's operation.
+    std::shared_ptr<net::HttpFetch> Fetch(engine::HttpRequest request);
 
     void NewHttpGet(const std::string& url, const std::optional<TextTable>& parms, TextCallback callback,
                     const std::optional<TextTable>& header = std::nullopt);
@@ -153,6 +159,52 @@ public:
         });
     }
 
+    // What a routine awaits: `value` is the read reply (none on any failure)
+    // once the operation is done.
+    template <class T>
+    struct Reply : engine::AsyncOperation {
+        std::optional<T> value;
+    };
+
+    // HttpGet<T> as an operation: the same request and logging; completes
+    // after every outcome.
+    template <class T>
+    std::shared_ptr<Reply<T>> GetAsync(const std::string& url, const std::optional<TextTable>& parms,
+                                       const std::optional<TextTable>& header = std::nullopt) {
+        auto reply = std::make_shared<Reply<T>>();
+        SendGet(
+            url, parms, header,
+            [reply](const engine::HttpRequest&, const engine::HttpResult& r) { reply->value = Read<T>(r.body); },
+            [reply] { reply->Complete(); });
+        return reply;
+    }
+
+    // NewHttpGet as an operation: `value` is the text of a good reply.
+    std::shared_ptr<Reply<std::string>> NewHttpGetAsync(const std::string& url, const std::optional<TextTable>& parms,
+                                                        const std::optional<TextTable>& header = std::nullopt) {
+        auto reply = std::make_shared<Reply<std::string>>();
+        SendGet(
+            url, parms, header,
+            [reply](const engine::HttpRequest&, const engine::HttpResult& r) { reply->value = r.body; },
+            [reply] { reply->Complete(); });
+        return reply;
+    }
+
+    // The JSON-body HttpPost<T> as an operation: the same request, logging
+    // and AllState.ConnectState; completes after every outcome.
+    template <class T>
+    std::shared_ptr<Reply<T>> PostAsync(const std::string& url, const std::string& parms,
+                                        const std::optional<TextTable>& header = std::nullopt) {
+        auto reply = std::make_shared<Reply<T>>();
+        HttpPost<T>(
+            url, parms,
+            TypedCallback<T>([reply](const T& value, const engine::HttpRequest&, const engine::HttpResult&) {
+                reply->value = value;
+            }),
+            [reply] { reply->Complete(); }, header);
+        return reply;
+    }
+
     // url + "?" + k=v& per entry with the trailing blanks and "&" cut, keys
     // and values percent-encoded; no table leaves the URL as it is.
     static std::string BuildGetUrl(const std::string& url, const std::optional<TextTable>& parms);
@@ -161,8 +213,9 @@ private:
     using Done = std::function<void(const engine::HttpRequest&, const engine::HttpResult&)>;
     void Dispatch(engine::HttpRequest request, Done done);
     // The GET both GET forms send: query, headers, the logging; `good` runs on a 200 reply only.
+    // `after` (may be empty) runs after every outcome.
     void SendGet(const std::string& url, const std::optional<TextTable>& parms,
-                 const std::optional<TextTable>& header, Done good);
+                 const std::optional<TextTable>& header, Done good, std::function<void()> after = {});
     static void AddHeaders(engine::HttpRequest& request, const std::optional<TextTable>& header);
     static bool IsGood(const engine::HttpResult& r) { return r.responded && r.ok && r.status == 200; }
     static std::string Message(const engine::HttpResult& r) { return r.error.empty() ? r.body : r.error; }

@@ -7,6 +7,7 @@
 #include "engine/http/UrlEncode.h"
 #include "net/LogRedaction.h"
 #include "net/NetworkManager.h"
+#include "net/HttpDoor.h"
 
 namespace qorvi::Common {
 
@@ -36,7 +37,7 @@ void LogTracker::Log(const std::string& logString, LogTrackerType type) {
 void LogTracker::SendRequest(const std::string& url) {
     engine::HttpRequest request = engine::HttpRequest::Get(url);
     request.Header("Cache-Control", "no-cache");
-    engine::HttpClient::Shared().Send(std::move(request), [](const engine::HttpResult&) {});
+    net::HttpDoor::Send(std::move(request), [](const engine::HttpResult&) {});
 }
 
 void LogTracker::Install() {

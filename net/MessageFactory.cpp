@@ -13,6 +13,8 @@
 #include "livemap/WebGlMger.h"
 #include "net/AllState.h"
 #include "net/AudioCallConstantConfig.h"
+#include "net/MotionSampleBus.h"
+#include "net/MotionSamplePool.h"
 #include "net/WebCarPageInfoResult.h"
 #include "net/WebDeviceLogonResult.h"
 #include "panels/DateProcess.h"
@@ -53,134 +55,6 @@ M Parse(const std::string& payload) {
     auto parsed = protocol::ParseAs<M>(payload);
     if (!parsed) throw std::runtime_error(parsed.Error().text);
     return std::move(parsed).Value();
-}
-
-// Motion samples are nearly all of the traffic (every car, ten a second).
-// Their records are reused once the last holder lets go, together with the
-// shared pointer's block, so a sample costs no allocation: decoding into a
-// used record keeps its texts' storage. Per thread; a record let go after
-// its thread's pool is gone is simply deleted.
-class SamplePool {
-public:
-    static constexpr std::size_t kMaxKept = 2048;
-    // A record that once held an unusually long text is not kept.
-    static constexpr std::size_t kMaxKeptBytes = 4096;
-
-    static std::shared_ptr<RobotMotionTrailResult> Take() {
-        RobotMotionTrailResult* record = nullptr;
-        if (SamplePool* pool = Get(); pool && !pool->records_.empty()) {
-            record = pool->records_.back();
-            pool->records_.pop_back();
-        } else {
-            record = new RobotMotionTrailResult;
-        }
-        return std::shared_ptr<RobotMotionTrailResult>(record, Recycle{}, BlockAlloc<char>{});
-    }
-
-private:
-    struct Recycle {
-        void operator()(RobotMotionTrailResult* record) const {
-            SamplePool* pool = state_ == kAlive ? &Instance() : nullptr;
-            if (pool && pool->records_.size() < kMaxKept && Held(*record) <= kMaxKeptBytes)
-                pool->records_.push_back(record);
-            else
-                delete record;
-        }
-    };
-
-    template <class T>
-    struct BlockAlloc {
-        using value_type = T;
-        BlockAlloc() = default;
-        template <class U>
-        BlockAlloc(const BlockAlloc<U>&) {}
-        T* allocate(std::size_t n) {
-            const std::size_t bytes = n * sizeof(T);
-            if (SamplePool* pool = state_ == kAlive ? &Instance() : nullptr;
-                pool && bytes == pool->blockSize_ && !pool->blocks_.empty()) {
-                void* block = pool->blocks_.back();
-                pool->blocks_.pop_back();
-                return static_cast<T*>(block);
-            }
-            return static_cast<T*>(::operator new(bytes));
-        }
-        void deallocate(T* p, std::size_t n) {
-            const std::size_t bytes = n * sizeof(T);
-            SamplePool* pool = state_ == kAlive ? &Instance() : nullptr;
-            if (pool && pool->blockSize_ == 0) pool->blockSize_ = bytes;
-            if (pool && bytes == pool->blockSize_ && pool->blocks_.size() < kMaxKept) {
-                pool->blocks_.push_back(p);
-                return;
-            }
-            ::operator delete(p);
-        }
-        template <class U>
-        bool operator==(const BlockAlloc<U>&) const { return true; }
-    };
-
-    enum State : unsigned char { kUnmade = 0, kAlive, kGone };
-
-    static std::size_t Held(const RobotMotionTrailResult& r) {
-        return r.deviceid().capacity() + r.jxid().capacity() + r.coursekey().capacity() + r.pos().capacity() +
-               r.rot().capacity() + r.info().capacity() + r.clienttype().capacity() + r.signal().capacity();
-    }
-
-    SamplePool() { state_ = kAlive; }
-    ~SamplePool() {
-        state_ = kGone;
-        for (RobotMotionTrailResult* r : records_) delete r;
-        for (void* b : blocks_) ::operator delete(b);
-    }
-    static SamplePool& Instance() {
-        thread_local SamplePool pool;
-        return pool;
-    }
-    // The pool, made on first use; null once this thread's pool is gone.
-    static SamplePool* Get() { return state_ == kGone ? nullptr : &Instance(); }
-
-    static inline thread_local State state_ = kUnmade;
-    std::vector<RobotMotionTrailResult*> records_;
-    std::vector<void*> blocks_;
-    std::size_t blockSize_ = 0;
-};
-
-// The kind of the last envelope type text, so the usual run of one kind
-// does not search the kind names for every frame.
-SmartDeviceType KindOf(const std::string& msgType) {
-    static std::string lastText;
-    static SmartDeviceType lastKind = SmartDeviceType::UnkownException;
-    static bool known = false;
-    if (!known || msgType != lastText) {
-        const SmartDeviceType kind = protocol::KindFromMsgType(msgType);
-        lastKind = protocol::IsMember(kind) ? kind : SmartDeviceType::UnkownException;
-        lastText = msgType;
-        known = true;
-    }
-    return lastKind;
-}
-
-// Sends a motion sample under its device id. The parameter array is reused
-// (a send from inside a listener gets its own).
-void SendSample(std::shared_ptr<RobotMotionTrailResult> sample) {
-    using qorvi::Manager::EventManager;
-    static EventManager::Param reused{std::any(MessageFactory::MotionSample())};
-    static bool inUse = false;
-    const std::string_view key = sample->deviceid();   // the record lives while the parameter holds it
-    if (inUse) {
-        EventManager::Instance().Send(key, {std::any(MessageFactory::MotionSample(std::move(sample)))});
-        return;
-    }
-    MessageFactory::MotionSample& held = *std::any_cast<MessageFactory::MotionSample>(&reused[0]);
-    held = std::move(sample);
-    inUse = true;
-    struct Release {
-        MessageFactory::MotionSample& held;
-        ~Release() {
-            held.reset();
-            inUse = false;
-        }
-    } release{held};
-    EventManager::Instance().Send(key, reused);
 }
 
 }  // namespace
@@ -228,12 +102,10 @@ void MessageFactory::OnMessage2(const std::string& frame) {
         return;
     }
     msgType = SmartDeviceType::UnkownException;
-    if (!baseMessage.ParseFromString(frame)) {
-        engine::Log::Error("envelope: malformed frame of " + std::to_string(frame.size()) + " bytes");
-        baseMessage.Clear();
-    } else {
-        msgType = KindOf(baseMessage.msgtype());
-    }
+    if (auto error = protocol::UnwrapInto(frame, baseMessage))
+        engine::Log::Error("envelope: " + error->text);
+    else
+        msgType = kinds_.Kind(baseMessage.msgtype());
     // Every kind decodes its payload before it calls out, so a frame handled
     // from inside a listener cannot change it under a reader.
     const std::string& payload = baseMessage.bytesdata();
@@ -284,10 +156,10 @@ void MessageFactory::OnMessage2(const std::string& frame) {
             break;
         }
         case SmartDeviceType::RobotMotionTrailResult: {
-            std::shared_ptr<RobotMotionTrailResult> sample = SamplePool::Take();
+            std::shared_ptr<RobotMotionTrailResult> sample = MotionSamplePool::Take();
             if (auto error = protocol::ParseInto(*sample, payload)) throw std::runtime_error(error->text);
             try {
-                SendSample(std::move(sample));
+                MotionSampleBus::Send(std::move(sample));
             } catch (const std::exception& e) {
                 engine::Log::Error(std::string("RobotMotionTrailResult: ") + e.what());
             }

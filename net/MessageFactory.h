@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/SceneSingleton.h"
+#include "protocol/KindTextCache.h"
 #include "protocol/SmartDeviceType.h"
 #include "protocol/Smartdevice.pb.h"
 
@@ -31,13 +32,12 @@ public:
     static void DrainQueue();
     static std::size_t Pending();
 
-    // What a motion sample travels as on the event bus (the only argument).
-    using MotionSample = std::shared_ptr<const RobotMotionTrailResult>;
-
 protected:
     void Update() override { DrainQueue(); }
 
 private:
     static std::mutex& Lock();
     static std::vector<std::string>& msgList();
+    // Main thread only, as every frame is handled there.
+    static inline protocol::KindTextCache kinds_;
 };

@@ -1,5 +1,7 @@
 #include "net/NetworkManager.h"
 
+#include "net/HttpDoor.h"
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -31,23 +33,6 @@ std::string WithoutTmp(std::string path) {
 }
 
 // host and port of an http(s) URL; empty host when it has none.
-void HostPort(const std::string& url, std::string& host, std::string& port) {
-    std::size_t scheme = url.find("://");
-    if (scheme == std::string::npos) return;
-    std::size_t begin = scheme + 3;
-    std::size_t end = url.find_first_of("/?#", begin);
-    std::string authority = url.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-    if (std::size_t at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
-    std::size_t colon = authority.rfind(':');
-    if (colon != std::string::npos && authority.find(']') == std::string::npos) {
-        host = authority.substr(0, colon);
-        port = authority.substr(colon + 1);
-    } else {
-        host = authority;
-        port = url.compare(0, 5, "https") == 0 ? "443" : "80";
-    }
-}
-
 }  // namespace
 
 std::string NetworkQuery(const std::optional<TextTable>& params) {
@@ -107,7 +92,6 @@ NetworkManager::NetworkManager(std::string base) : baseUrl(std::move(base)) {
     BeUseHttpDns = engine::Preferences::GetInt("BUSEHTTPDNS", 0) == 1;
 }
 
-engine::HttpClient& NetworkManager::Client() { return client ? *client : engine::HttpClient::Shared(); }
 
 NetworkManager::Ptr NetworkManager::SetTimeOut(double seconds) {
     requestTimeOut = seconds;
@@ -119,14 +103,8 @@ std::string NetworkManager::Absolute(const std::string& url) const {
 }
 
 void NetworkManager::PinHost(engine::HttpRequest& request, bool /*setHostHeader*/) {
-    // The address is pinned, never written into the URL: the Host header,
-    // SNI and certificate checks keep the host name.
-    if (!BeUseHttpDns || !httpDnsLookup) return;
-    std::string host, port;
-    HostPort(request.url, host, port);
-    if (host.empty()) return;
-    if (std::optional<std::string> address = httpDnsLookup(host); address && !address->empty())
-        request.resolve.push_back(host + ":" + port + ":" + *address);
+    if (!BeUseHttpDns) return;
+    net::HttpDoor::Pin(request, httpDnsLookup);
 }
 
 void NetworkManager::ApplyHeaders(engine::HttpRequest& request) {
@@ -142,12 +120,12 @@ void NetworkManager::Start(engine::HttpRequest request, std::function<void(const
     aborted_ = false;
     self_ = shared_from_this();
     std::weak_ptr<NetworkManager> weak = self_;
-    handle_ = Client().Send(std::move(request), [weak, done = std::move(done)](const engine::HttpResult& r) {
+    handle_ = net::HttpDoor::Send(std::move(request), [weak, done = std::move(done)](const engine::HttpResult& r) {
         Ptr self = weak.lock();
         if (!self) return;
         Ptr keep = std::move(self->self_);
         done(r);
-    });
+    }, client);
 }
 
 void NetworkManager::OnResponse(const engine::HttpResult& r) {

@@ -1,7 +1,7 @@
 #pragma once
 // One object per typed request: header tables, optional HTTP-DNS pinning,
 // time-out, and raw, form, upload, HEAD and streamed-download sends over the
-// shared HTTP client. Completions run on the main thread. The object keeps
+// system library's HTTP door (net/HttpDoor.h). Completions run on the main thread. The object keeps
 // itself alive until its request completes.
 #include <cstdint>
 #include <functional>
@@ -87,7 +87,6 @@ private:
     void ApplyHeaders(engine::HttpRequest& request);
     void Start(engine::HttpRequest request, std::function<void(const engine::HttpResult&)> done);
     void OnResponse(const engine::HttpResult& result);
-    static engine::HttpClient& Client();
 
     std::string url_;
     engine::HttpRequestHandle handle_;

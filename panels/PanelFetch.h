@@ -1,30 +1,20 @@
 #pragma once
-// A request a panel routine waits on: the result is left in the fetch and its
-// operation completes on the main thread. Service-given addresses go through
+// A request a panel routine waits on, through the HTTP door: the result is
+// left in the fetch and its operation completes on the main thread. Service-given addresses go through
 // IsHttpUrl first: only http and https are fetched.
 #include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "engine/core/AsyncOperation.h"
-#include "engine/http/HttpClient.h"
+#include "net/HttpDoor.h"
 
 namespace panels {
 
-struct Fetch {
-    std::shared_ptr<engine::AsyncOperation> op = engine::AsyncOperation::Create();
-    engine::HttpResult result;
-};
+// The panels' name for the door's fetch: `co_await fetch->op`, then `result`.
+using Fetch = net::HttpFetch;
 
-inline std::shared_ptr<Fetch> Send(engine::HttpRequest request) {
-    auto fetch = std::make_shared<Fetch>();
-    engine::HttpClient::Shared().Send(std::move(request), [fetch](const engine::HttpResult& r) {
-        fetch->result = r;
-        fetch->op->Complete();
-    });
-    return fetch;
-}
+inline std::shared_ptr<Fetch> Send(engine::HttpRequest request) { return net::HttpDoor::Fetch(std::move(request)); }
 
 // "http://" or "https://", in any case.
 inline bool IsHttpUrl(const std::string& url) {

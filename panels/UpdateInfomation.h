@@ -229,8 +229,13 @@ public:
     // banner goes and the car's plate card shows its normal face.
     engine::Routine RelieveBreak(std::string deviceId);
     // The network-lost banner is up (also without its template).
-    bool NetworkBannerShown() const { return networkShown_; }
+    bool NetworkBannerShown() const { return networkShown_ || serviceOffline_; }
+    // The host's network notice.
     void SetNetworkDisconnection(bool isShow);
+    // The device service is out of reach (the map watches its socket): the
+    // same banner, on every view, until the screen has logged in again.
+    void SetServiceOffline(bool offline);
+    bool ServiceOffline() const { return serviceOffline_; }
     void SetVoiceState(const std::string& state);
     void SetVoiceButtonState(bool on);
     void SwitchBackGround(bool pause);
@@ -260,6 +265,9 @@ private:
     // An AlreadyAnswer since the last hang-up: the talk time runs from it.
     bool answeredSinceHangup_ = false;
     bool networkShown_ = false;
+    bool serviceOffline_ = false;
+    // The banner's image for the view shown now.
+    void ShowNetworkBanner();
 
     engine::Handle<engine::SceneObject> MakePanel(const char* path, bool hidden);
     void WireLogout();

@@ -11,6 +11,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "foundation/JsonHelper.h"
+#include "livemap/AllSprite.h"
 #include "livemap/NativeBridgeHelper.h"
 #include "livemap/WebGlMger.h"
 #include "net/AllState.h"
@@ -35,6 +36,9 @@ void Show(const engine::Handle<engine::SceneObject>& handle, bool on) {
 using panels::ObjectAt;
 auto TextAt(engine::SceneObject* root, const std::string& path) { return panels::ComponentAt<engine::Text>(root, path); }
 auto ImageAt(engine::SceneObject* root, const std::string& path) { return panels::ComponentAt<engine::Image>(root, path); }
+
+// The packaged face list of the evaluation legend, in legend order.
+constexpr const char* kLegendFaces = "pingjia";
 
 bool LiveBroadcast() {
     WebGlMger* map = WebGlMger::Instance.Get();
@@ -65,6 +69,11 @@ void UpdateInfomation::FindCarDataFields() {
     for (const char* path :
          {"Back/pingjia/cha", "Back/pingjia/hege", "Back/pingjia/lianghao", "Back/pingjia/youxiu", "Back/pingjia/weikaishi"})
         impingjia.push_back(ImageAt(details, path));
+    // The legend's marks are packaged artwork: a legend image the template
+    // left without one gets the packaged mark of its place.
+    AllSprite::Sprites marks = AllSprite::LoadFaces(kLegendFaces);
+    for (std::size_t i = 0; i < impingjia.size() && i < marks.size(); ++i)
+        if (engine::Image* legend = impingjia[i].Get(); legend && !legend->sprite()) legend->SetSprite(marks[i]);
     imzhijiao = ImageAt(details, "Back/imzhiJiao");
     zhijiao = TextAt(details, "Back/imzhiJiao/zhiJiao");
     imquxian = ImageAt(details, "Back/imquXian");

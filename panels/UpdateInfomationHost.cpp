@@ -27,9 +27,26 @@ bool LiveBroadcast() {
 void UpdateInfomation::SetNetworkDisconnection(bool isShow) {
     Log::Info(std::string("SetNetworkDisconnection isShow=") + (isShow ? "True" : "False"));
     networkShown_ = isShow;
-    Show(networkDisconnection, isShow);
-    if (!isShow) return;
-    OnCloseNet();
+    if (isShow) OnCloseNet();
+    ShowNetworkBanner();
+}
+
+void UpdateInfomation::SetServiceOffline(bool offline) {
+    if (offline == serviceOffline_) {
+        // The view may have changed under a banner that is up.
+        if (offline) ShowNetworkBanner();
+        return;
+    }
+    Log::Info(std::string("SetServiceOffline offline=") + (offline ? "True" : "False"));
+    serviceOffline_ = offline;
+    if (offline) OnCloseNet();
+    ShowNetworkBanner();
+}
+
+void UpdateInfomation::ShowNetworkBanner() {
+    const bool shown = NetworkBannerShown();
+    Show(networkDisconnection, shown);
+    if (!shown) return;
     const bool big = LiveBroadcast() || AllState::_currentMap == ESenceInfo::bigMap;
     Show(panels::ObjectAt(networkDisconnection.Get(), "Imagebig"), big);
     Show(panels::ObjectAt(networkDisconnection.Get(), "Imagesmall"), !big);

@@ -1,5 +1,7 @@
 // The panel's set-up: the overlay panels from their packaged templates under
 // "Canvas", their buttons, and the loading screen.
+#include <algorithm>
+
 #include "engine/app/Log.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Prefab.h"
@@ -55,6 +57,17 @@ bool LiveBroadcast() {
     return map && map->isLiveBroadcast;
 }
 
+// The bar's share of a percentage text ("42%" is 0.42); a text that starts
+// with no number leaves the bar empty.
+float ProgressFraction(const std::string& text) {
+    int percent = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        percent = std::min(percent * 10 + (c - '0'), 100);
+    }
+    return static_cast<float>(percent) / 100.0f;
+}
+
 }  // namespace
 
 engine::Handle<engine::SceneObject> UpdateInfomation::MakePanel(const char* path, bool hidden) {
@@ -104,6 +117,7 @@ void UpdateInfomation::Awake() {
     areaSelectPanel = MakePanel("Prefabs/UI/AreaSelectPanel", true);
     if (areaSelectShown) Show(areaSelectPanel, true);
     progreesImage = panels::ComponentAt<engine::Image>(_load.Get(), "Image");
+    if (engine::Image* bar = progreesImage.Get()) bar->SetFillAmount(ProgressFraction(progreesValue));
     _voice = panels::ObjectAt(_details.Get(), "Back/soundOff");
     OnClick(_voice, [this] { ClickVoice(); });
     _call = panels::ObjectAt(_details.Get(), "Back/callPhone");
@@ -147,7 +161,7 @@ void UpdateInfomation::Awake() {
     Show(_minMapCallIn, false);
     Show(_maxMapCallIn, false);
     Show(_logout, false);
-    Show(networkDisconnection, networkShown_);
+    Show(networkDisconnection, NetworkBannerShown());
 }
 
 engine::SceneObject* UpdateInfomation::LiveToRateObject() const {
@@ -203,6 +217,7 @@ void UpdateInfomation::NoPower(int type) {
 void UpdateInfomation::SetProgress(const std::string& text) {
     progreesValue = text;
     if (engine::Text* shown = progreesText.Get()) shown->text = text;
+    if (engine::Image* bar = progreesImage.Get()) bar->SetFillAmount(ProgressFraction(text));
 }
 
 void UpdateInfomation::ShowResultBtn(bool show) {

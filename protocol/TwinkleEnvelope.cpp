@@ -52,13 +52,18 @@ Result<std::string> Wrap(SmartDeviceType kind, const google::protobuf::Message& 
     return WrapPayload(kind, payload);
 }
 
-Result<Envelope> Unwrap(std::string_view frame) {
+std::optional<ProtocolError> UnwrapInto(std::string_view frame, TwinkleMessage& into) {
     if (frame.size() < MinFrameSize) {
+        into.Clear();
         return ProtocolError{ErrorCode::TooShort,
                              "frame of " + std::to_string(frame.size()) + " bytes is too short"};
     }
+    return ParseInto(into, frame);
+}
+
+Result<Envelope> Unwrap(std::string_view frame) {
     TwinkleMessage decoded;
-    if (auto error = ParseInto(decoded, frame)) return std::move(*error);
+    if (auto error = UnwrapInto(frame, decoded)) return std::move(*error);
     Envelope envelope;
     envelope.kind = KindFromMsgType(decoded.msgtype());
     envelope.msgType = std::move(*decoded.mutable_msgtype());

@@ -3,12 +3,14 @@
 // binary message, no length prefix. The screen writes msgType and bytesData
 // and leaves token empty (so it is never on the wire).
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "protocol/Result.h"
 #include "protocol/SmartDeviceType.h"
 
+class TwinkleMessage;
 namespace google::protobuf { class Message; }
 
 namespace protocol {
@@ -36,5 +38,9 @@ Result<std::string> WrapPayload(SmartDeviceType kind, std::string_view payload);
 // handles the latter as kind 0 with an empty payload. The token is ignored;
 // fields the envelope does not declare are tolerated.
 Result<Envelope> Unwrap(std::string_view frame);
+
+// The same reading into a kept envelope, whose storage is reused frame after
+// frame; on failure `into` is left cleared.
+std::optional<ProtocolError> UnwrapInto(std::string_view frame, TwinkleMessage& into);
 
 }  // namespace protocol

@@ -1,3 +1,5 @@
+#include "livemap/MotionSampleText.h"
+#include "net/MotionSample.h"
 #include "app/scene/LiveStatus.h"
 
 #include <any>
@@ -32,10 +34,10 @@ void LiveStatus::Listen(const std::string& deviceId, engine::SceneObject* car) {
     l.car = engine::Handle<engine::SceneObject>(car);
     l.onEvent = EventManager::OnEvent([this, deviceId](const EventManager::Param& param) {
         if (param.empty()) return;
-        const auto* sample = std::any_cast<CarController::MotionSample>(&param[0]);
+        const auto* sample = std::any_cast<MotionSample>(&param[0]);
         if (!sample || !*sample || (*sample)->pos() == CarController::kOriginPos) return;
         RobotCarStateModel state;
-        if (!CarController::ReadInfo((*sample)->info(), state)) return;
+        if (!MotionSampleText::ReadInfo((*sample)->info(), state)) return;
         auto found = listeners_.find(deviceId);
         if (found == listeners_.end()) return;
         found->second.heard = true;

@@ -57,7 +57,11 @@ MapScene MapScene::Build() {
     if (!scene.canvas) {
         scene.canvas = engine::SceneObject::Create("Canvas");
         scene.canvas->AddComponent<engine::Canvas>();
-        scene.canvas->AddComponent<engine::CanvasScaler>();
+        // Laid out for 1920 x 1080 like the packaged one, scaled to the screen.
+        auto* scaler = scene.canvas->AddComponent<engine::CanvasScaler>();
+        scaler->uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+        scaler->referenceResolution = {1920.0f, 1080.0f};
+        scaler->matchWidthOrHeight = 0.5f;
     }
 
     engine::SceneObject::Create("AllSprite")->AddComponent<AllSprite>();

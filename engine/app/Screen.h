@@ -1,5 +1,7 @@
 #pragma once
-// Screen settings the loop and the UI read; stored only (nothing is drawn).
+// Screen settings the loop and the UI read. The size is the drawn screen's
+// (a window sets it from its framebuffer, the app from --size); a window
+// keeps the display awake while the sleep timeout is NeverSleep.
 namespace engine {
 
 struct SleepTimeout {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/app/AtomicFile.h"
+#include "engine/audio/AudioClipMix.h"
 #include "engine/audio/WaveFile.h"
 #include "engine/core/Time.h"
 
@@ -18,6 +19,7 @@ struct MixerState {
     int rate = 22050;
     double start = 0;
     std::vector<float> buffer;  // stereo, interleaved
+    std::vector<AudioMixTap*> taps;
 };
 
 MixerState& S() {
@@ -87,29 +89,28 @@ void AudioMixer::Report(AudioEvent event) {
     S().events.push_back(std::move(event));
 }
 
-void AudioMixer::Mix(const AudioClip& clip, float from, float dt, float pitch, float gain, bool loop) {
+void AudioMixer::Mix(const AudioClipPtr& clip, float from, float dt, float pitch, float gain, bool loop) {
     std::lock_guard lock(S().mutex);
     auto& s = S();
-    if (!s.recording || dt <= 0 || clip.samples() == 0 || gain == 0.0f) return;
-    const double end = Time::UnscaledTime() - s.start;
-    const double begin = end - dt;
-    long long k0 = std::llround(begin * s.rate), k1 = std::llround(end * s.rate);
-    if (k0 < 0) k0 = 0;
-    if (k1 <= k0) return;
-    if (static_cast<long long>(s.buffer.size()) < 2 * k1) s.buffer.resize(static_cast<std::size_t>(2 * k1), 0.0f);
-    const double len = clip.length();
-    for (long long k = k0; k < k1; ++k) {
-        double t = from + (static_cast<double>(k) / s.rate - begin) * pitch;
-        if (t >= len) {
-            if (!loop) break;
-            t = std::fmod(t, len);
-        }
-        int frame = static_cast<int>(t * clip.frequency());
-        float l = clip.Sample(frame, 0);
-        float r = clip.channels() > 1 ? clip.Sample(frame, 1) : l;
-        s.buffer[static_cast<std::size_t>(2 * k)] += l * gain;
-        s.buffer[static_cast<std::size_t>(2 * k + 1)] += r * gain;
-    }
+    for (AudioMixTap* tap : s.taps) tap->Mix(clip, from, dt, pitch, gain, loop);
+    if (!s.recording) return;
+    const auto mix = AudioClipMix::Over(clip, from, dt, pitch, gain, loop, Time::UnscaledTime() - s.start, s.rate);
+    if (mix.empty()) return;
+    if (static_cast<std::int64_t>(s.buffer.size()) < 2 * mix.k1) s.buffer.resize(static_cast<std::size_t>(2 * mix.k1), 0.0f);
+    mix.ForEach([&](std::int64_t k, float l, float r) {
+        s.buffer[static_cast<std::size_t>(2 * k)] += l;
+        s.buffer[static_cast<std::size_t>(2 * k + 1)] += r;
+    });
+}
+
+void AudioMixer::AddTap(AudioMixTap* tap) {
+    std::lock_guard lock(S().mutex);
+    if (tap && std::find(S().taps.begin(), S().taps.end(), tap) == S().taps.end()) S().taps.push_back(tap);
+}
+
+void AudioMixer::RemoveTap(AudioMixTap* tap) {
+    std::lock_guard lock(S().mutex);
+    std::erase(S().taps, tap);
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixTap.h"
 
 namespace engine {
 
@@ -39,8 +40,14 @@ public:
 
     // Called by sources.
     static void Report(AudioEvent event);
-    // Mixes `clip` from clip time `from` over `dt` seconds of loop time ending now.
-    static void Mix(const AudioClip& clip, float from, float dt, float pitch, float gain, bool loop);
+    // Mixes `clip` from clip time `from` over `dt` seconds of loop time ending
+    // now, into the recording and to every tap.
+    static void Mix(const AudioClipPtr& clip, float from, float dt, float pitch, float gain, bool loop);
+
+    // The output device listens here (main thread). A tap is told of every
+    // Mix until it is removed; it must not call the mixer back.
+    static void AddTap(AudioMixTap* tap);
+    static void RemoveTap(AudioMixTap* tap);
 };
 
 }  // namespace engine

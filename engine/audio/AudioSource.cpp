@@ -105,7 +105,7 @@ void AudioSource::Advance(float dt) {
     const float gain = Gain(*this);
     if (isPlaying() && clip_ && startFrame_ != frame) {
         const float len = clip_->length();
-        AudioMixer::Mix(*clip_, time_, dt, rate, gain, loop);
+        AudioMixer::Mix(clip_, time_, dt, rate, gain, loop);
         time_ += dt * rate;
         if (time_ >= len) {
             if (loop && len > 0) {
@@ -123,7 +123,7 @@ void AudioSource::Advance(float dt) {
             ++it;
             continue;
         }
-        AudioMixer::Mix(*it->clip, it->time, dt, rate, gain * it->volume, false);
+        AudioMixer::Mix(it->clip, it->time, dt, rate, gain * it->volume, false);
         it->time += dt * rate;
         if (it->time >= it->clip->length()) {
             AudioMixer::Report({AudioEventKind::End, it->clip->name(), Name(), Time::UnscaledTime(), it->clip->length(),

@@ -66,6 +66,7 @@ void Component::DestroyNow() {
     if (onEnabled_) DoDisable();
     if (awoken_) SafeCall(this, "OnDestroy", [&] { OnDestroy(); });
     destroying_ = true;
+    SceneObject::StructureChanged();
     if (loop) {
         loop->StopRoutinesOf(this);
         Timers::StopAll(this);

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/ComponentClass.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 
@@ -48,6 +49,8 @@ public:
 
     // Registered type name ("" when the type was never registered).
     std::string_view TypeName() const;
+    // Its exact type's class (id and overridden hooks), known once it is on an object.
+    const ComponentClass& Class() const { return class_ ? *class_ : ComponentClass::OfInstance(*this); }
 
     // Shortcuts to the owner's components.
     template <class T> T* GetComponent() const;
@@ -113,8 +116,12 @@ private:
     bool onEnabled_ = false;  // OnEnable has run without a matching OnDisable
     bool started_ = false;
     bool destroying_ = false;
-    std::int64_t startFrame_ = 0;
-    std::size_t registryIndex_ = 0;  // slot in the loop's component list  // first frame whose Start phase may start it
+    std::int64_t startFrame_ = 0;     // first frame whose Start phase may start it
+    std::size_t registryIndex_ = 0;   // slot in the loop's component list
+    std::size_t phaseIndex_[3] = {};  // slots in the loop's per-phase lists (fixed, update, late)
+    std::uint32_t trackedIndex_[6] = {};  // slots in the loop's tracked lists (Loop::kMaxTracked)
+    std::uint8_t trackedMask_ = 0;        // which tracked lists hold it
+    const ComponentClass* class_ = nullptr;
     std::vector<std::pair<std::string, std::function<void()>>> methods_;
 };
 

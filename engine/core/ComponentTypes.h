@@ -12,6 +12,8 @@
 #include <typeindex>
 #include <type_traits>
 
+#include "engine/core/ComponentClass.h"
+
 namespace engine {
 
 class Component;
@@ -22,11 +24,13 @@ public:
 
     template <class T>
     static void Register(std::string name) {
+        ComponentClass::Of<T>();
         Add(std::move(name), typeid(T), [] { return std::unique_ptr<Component>(std::make_unique<T>()); },
             [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
     }
     template <class T>
     static void Remember() {
+        ComponentClass::Of<T>();
         if constexpr (std::is_default_constructible_v<T>)
             RememberType(typeid(T), [] { return std::unique_ptr<Component>(std::make_unique<T>()); });
     }

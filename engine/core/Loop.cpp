@@ -20,6 +20,9 @@ namespace {
 
 Loop* g_current = nullptr;
 
+constexpr int kFixedPhase = 0, kUpdatePhase = 1, kLatePhase = 2;
+constexpr ComponentHook kPhaseHooks[3] = {kHookFixedUpdate, kHookUpdate, kHookLateUpdate};
+
 // Snapshot of the current loop's time, readable from any thread.
 struct TimeSnapshot {
     std::atomic<std::int64_t> frameCount{0};
@@ -130,11 +133,11 @@ void Loop::StepFrame(float dt, bool fromRun) {
         beginFrame_.Invoke();
         RunStarts();
         RunFixedSteps();
-        ForEachLive([](Component* c) { SafeCall(c, "Update", [&] { c->Update(); }); });
+        ForEachLive(kUpdatePhase, [](Component* c) { SafeCall(c, "Update", [&] { c->Update(); }); });
         RunTimers();
         ResumeRoutines(detail::WaitKind::NextFrame);
         afterUpdate_.Invoke();
-        ForEachLive([](Component* c) { SafeCall(c, "LateUpdate", [&] { c->LateUpdate(); }); });
+        ForEachLive(kLatePhase, [](Component* c) { SafeCall(c, "LateUpdate", [&] { c->LateUpdate(); }); });
         afterLateUpdate_.Invoke();
         render_.Invoke();
         ResumeRoutines(detail::WaitKind::EndOfFrame);
@@ -149,11 +152,12 @@ void Loop::StepFrame(float dt, bool fromRun) {
 }
 
 template <class F>
-void Loop::ForEachLive(F&& f) {
+void Loop::ForEachLive(int phase, F&& f) {
     // Components added during the pass are not visited (they have not started).
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
-        Component* c = components_[i];
+    auto& list = phases_[phase];
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n && i < list.size(); ++i) {
+        Component* c = list[i];
         if (!c || !c->started_ || !c->IsActiveAndEnabled()) continue;
         f(c);
     }
@@ -185,7 +189,7 @@ void Loop::RunFixedSteps() {
         ++steps;
         inFixed_ = true;
         PublishTime();
-        ForEachLive([](Component* c) { SafeCall(c, "FixedUpdate", [&] { c->FixedUpdate(); }); });
+        ForEachLive(kFixedPhase, [](Component* c) { SafeCall(c, "FixedUpdate", [&] { c->FixedUpdate(); }); });
         ++fixedSteps_;
         ResumeRoutines(detail::WaitKind::FixedStep);
         afterFixedStep_.Invoke();
@@ -195,8 +199,23 @@ void Loop::RunFixedSteps() {
     if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 }
 
+void Loop::PaceFrame(double& due, int fps) {
+    // Against a running deadline, not "a frame minus this frame's time": a
+    // sleep that overshoots is made up by the next frames, so the rate holds
+    // on a loaded machine. More than a frame behind starts afresh instead of
+    // rushing frames out.
+    const double period = 1.0 / fps;
+    due += period;
+    const double now = clock_->Now();
+    if (due < now - period)
+        due = now;
+    else if (due > now)
+        clock_->SleepFor(due - now);
+}
+
 void Loop::Run() {
     double last = clock_->Now();
+    double due = last;
     while (!quitRequested_) {
         int fps = targetFrameRate_ > 0 ? targetFrameRate_ : 30;
         double frameStart = clock_->Now();
@@ -204,15 +223,14 @@ void Loop::Run() {
         last = frameStart;
         if (dt > maximumDeltaTime_) dt = maximumDeltaTime_;
         StepFrame(static_cast<float>(dt), true);
-        double spent = clock_->Now() - frameStart;
-        double wait = 1.0 / fps - spent;
-        if (wait > 0) clock_->SleepFor(wait);
+        PaceFrame(due, fps);
     }
 }
 
 bool Loop::RunUntil(const std::function<bool()>& done, double timeoutSeconds) {
     const double start = clock_->Now();
     double last = start;
+    double due = start;
     while (true) {
         if (done && done()) return true;
         double frameStart = clock_->Now();
@@ -222,8 +240,7 @@ bool Loop::RunUntil(const std::function<bool()>& done, double timeoutSeconds) {
         last = frameStart;
         if (dt > maximumDeltaTime_) dt = maximumDeltaTime_;
         StepFrame(static_cast<float>(dt), true);
-        double wait = 1.0 / fps - (clock_->Now() - frameStart);
-        if (wait > 0) clock_->SleepFor(wait);
+        PaceFrame(due, fps);
     }
 }
 
@@ -300,6 +317,19 @@ int Loop::RoutineCount() const {
 void Loop::Register(Component* c) {
     c->registryIndex_ = components_.size();
     components_.push_back(c);
+    c->class_ = &ComponentClass::OfInstance(*c);
+    for (int p = 0; p < 3; ++p)
+        if (c->class_->Has(kPhaseHooks[p])) {
+            c->phaseIndex_[p] = phases_[p].size();
+            phases_[p].push_back(c);
+        }
+    c->trackedMask_ = 0;
+    for (std::size_t t = 0; t < tracked_.size(); ++t)
+        if (tracked_[t].isA(c)) {
+            c->trackedMask_ |= static_cast<std::uint8_t>(1u << t);
+            c->trackedIndex_[t] = static_cast<std::uint32_t>(tracked_[t].members.size());
+            tracked_[t].members.push_back(c);
+        }
     c->startFrame_ = frameCount_ + 1;
     pendingStart_.push_back(Handle<Component>(c));
 }
@@ -307,6 +337,19 @@ void Loop::Register(Component* c) {
 void Loop::Unregister(Component* c) {
     const std::size_t i = c->registryIndex_;
     if (i < components_.size() && components_[i] == c) components_[i] = nullptr;
+    for (int p = 0; p < 3; ++p) {
+        auto& list = phases_[p];
+        const std::size_t at = c->phaseIndex_[p];
+        if (at < list.size() && list[at] == c) list[at] = nullptr;
+    }
+    for (std::size_t t = 0; t < tracked_.size(); ++t) {
+        if (!(c->trackedMask_ & (1u << t))) continue;
+        auto& list = tracked_[t].members;
+        const std::size_t at = c->trackedIndex_[t];
+        if (at < list.size() && list[at] == c) list[at] = nullptr;
+        tracked_[t].orderedAt = 0;  // the scene-ordered copy is made again
+    }
+    c->trackedMask_ = 0;
 }
 
 void Loop::CompactComponents() {
@@ -317,6 +360,75 @@ void Loop::CompactComponents() {
             components_[out++] = c;
         }
     components_.resize(out);
+    for (int p = 0; p < 3; ++p) {
+        auto& list = phases_[p];
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (Component* c = list[i]) {
+                c->phaseIndex_[p] = kept;
+                list[kept++] = c;
+            }
+        list.resize(kept);
+    }
+    for (std::size_t t = 0; t < tracked_.size(); ++t) {
+        auto& list = tracked_[t].members;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (Component* c = list[i]) {
+                c->trackedIndex_[t] = static_cast<std::uint32_t>(kept);
+                list[kept++] = c;
+            }
+        list.resize(kept);
+    }
+}
+
+Loop::TrackedList* Loop::FindTracked(IsA isA) {
+    for (auto& t : tracked_)
+        if (t.isA == isA) return &t;
+    if (tracked_.size() >= static_cast<std::size_t>(kMaxTracked)) {
+        Log::Error("loop: more than " + std::to_string(kMaxTracked) + " tracked component types");
+        return nullptr;
+    }
+    const std::size_t index = tracked_.size();
+    TrackedList& list = tracked_.emplace_back();
+    list.isA = isA;
+    for (Component* c : components_)
+        if (c && isA(c)) {
+            c->trackedMask_ |= static_cast<std::uint8_t>(1u << index);
+            c->trackedIndex_[index] = static_cast<std::uint32_t>(list.members.size());
+            list.members.push_back(c);
+        }
+    return &list;
+}
+
+const std::vector<Component*>& Loop::TrackedBy(IsA isA) {
+    static const std::vector<Component*> none;
+    TrackedList* t = FindTracked(isA);
+    return t ? t->members : none;
+}
+
+const std::vector<Component*>& Loop::TrackedInSceneOrderBy(IsA isA) {
+    static const std::vector<Component*> none;
+    TrackedList* t = FindTracked(isA);
+    if (!t) return none;
+    // Loaded scenes in order, by identity: loads and unloads re-sort too.
+    std::size_t scenes = scenes_.size();
+    for (auto& s : scenes_) scenes = scenes * 31 + reinterpret_cast<std::uintptr_t>(s.get()) + (s->IsLoaded() ? 1 : 0);
+    if (t->orderedAt == SceneObject::StructureVersion() && t->orderedScenes == scenes) return t->ordered;
+    t->ordered.clear();
+    // One walk over the objects, only after the structure changed.
+    auto visit = [&](auto& self, SceneObject* o) -> void {
+        if (!o->IsAlive() || o->destroying_) return;
+        for (auto& c : o->components_)
+            if (c && !c->destroying_ && (c->trackedMask_ & (1u << (t - tracked_.data())))) t->ordered.push_back(c.get());
+        for (auto& child : o->children_) self(self, child.get());
+    };
+    for (auto& s : scenes_)
+        if (s->IsLoaded())
+            for (auto& root : s->roots_) visit(visit, root.get());
+    t->orderedAt = SceneObject::StructureVersion();
+    t->orderedScenes = scenes;
+    return t->ordered;
 }
 
 void Loop::Bury(std::unique_ptr<Object> object) {

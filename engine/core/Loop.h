@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
@@ -97,6 +98,25 @@ public:
         return *static_cast<T*>(slot.get());
     }
 
+    // Every live component that is a T (subclasses included, inactive ones too),
+    // kept as components are added and destroyed: what per-frame hooks and
+    // renderers walk instead of the scene. Slots of components destroyed this
+    // frame read nullptr until the frame ends. At most kMaxTracked types.
+    template <class T>
+    const std::vector<Component*>& Tracked() {
+        static const auto isA = +[](const Component* c) { return c->Class().template Is<T>(c); };
+        return TrackedBy(isA);
+    }
+    // The same components in scene order (scenes, then objects depth-first,
+    // parents first, then component order), as a whole-scene search lists them;
+    // re-sorted only when objects or components were added, removed or moved.
+    template <class T>
+    const std::vector<Component*>& TrackedInSceneOrder() {
+        static const auto isA = +[](const Component* c) { return c->Class().template Is<T>(c); };
+        return TrackedInSceneOrderBy(isA);
+    }
+    static constexpr int kMaxTracked = 6;
+
     // Live components (for diagnostics and tests).
     int ComponentCount() const;
     int RoutineCount() const;
@@ -149,6 +169,8 @@ private:
     };
 
     void StepFrame(float dt, bool fromRun);
+    // Sleeps until `due` advanced by one frame of `fps`.
+    void PaceFrame(double& due, int fps);
     void PublishTime();
     void RunStarts();
     void RunFixedSteps();
@@ -162,7 +184,18 @@ private:
     void Unregister(Component* c);
     void CompactComponents();
     template <class F>
-    void ForEachLive(F&& f);
+    void ForEachLive(int phase, F&& f);
+    using IsA = bool (*)(const Component*);
+    struct TrackedList {
+        IsA isA = nullptr;
+        std::vector<Component*> members;  // registration order; nullptr for the destroyed
+        std::vector<Component*> ordered;  // scene order
+        std::uint64_t orderedAt = 0;      // SceneObject::StructureVersion() it was sorted at
+        std::size_t orderedScenes = 0;
+    };
+    const std::vector<Component*>& TrackedBy(IsA isA);
+    const std::vector<Component*>& TrackedInSceneOrderBy(IsA isA);
+    TrackedList* FindTracked(IsA isA);
 
     RoutineHandle StartRoutine(Routine routine, Object* owner);
     void Resume(const std::shared_ptr<detail::RoutineSlot>& slot);
@@ -201,6 +234,10 @@ private:
     std::uint64_t serial_ = 1;
 
     std::vector<Component*> components_;   // registry; slots cleared on destroy, compacted at frame end
+    // The registry's components whose class overrides FixedUpdate, Update,
+    // LateUpdate (in that order), kept in registration order like the registry.
+    std::vector<Component*> phases_[3];
+    std::vector<TrackedList> tracked_;
     std::vector<Handle<Component>> pendingStart_;
     std::vector<std::shared_ptr<detail::RoutineSlot>> routines_;
     std::vector<TimerEntry> timers_;

@@ -90,6 +90,7 @@ void Resources::Clear() {
     S().templates.clear();
     S().loaders.clear();
     S().assets.clear();
+    S().root.clear();
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view path) {

@@ -37,7 +37,7 @@ public:
     static void AddJson(std::string path, const nlohmann::json& value) { AddText(std::move(path), value.dump()); }
     static int AddSource(TextSource source);
     static void RemoveSource(int id);
-    // Forgets in-memory entries, sources, caches, loaders and named assets (root stays).
+    // Forgets in-memory entries, sources, caches, loaders, named assets and the root.
     static void Clear();
 
     static bool Exists(std::string_view path);

@@ -13,6 +13,13 @@
 
 namespace engine {
 
+namespace {
+std::uint64_t g_structureVersion = 1;
+}
+
+std::uint64_t SceneObject::StructureVersion() { return g_structureVersion; }
+void SceneObject::StructureChanged() { ++g_structureVersion; }
+
 SceneObject::SceneObject(std::string name, Scene* scene) : scene_(scene) {
     Object::SetName(std::move(name));
     auto t = std::make_unique<Transform>();
@@ -117,6 +124,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->owner_ = this;
     components_.push_back(std::move(component));
+    StructureChanged();
     Loop& loop = Loop::Current();
     Loop::Guard guard(loop);
     loop.Register(c);
@@ -146,6 +154,7 @@ Transform* SceneObject::ReplaceTransform(std::unique_ptr<Transform> t) {
     raw->owner_ = this;
     components_[0] = std::move(t);
     transform_ = raw;
+    StructureChanged();
     loop.Register(raw);
     if (ActiveInHierarchy()) {
         raw->DoAwake();
@@ -197,6 +206,7 @@ std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
     std::unique_ptr<SceneObject> self = std::move(*it);
     list.erase(it);
     parent_ = nullptr;
+    StructureChanged();
     return self;
 }
 
@@ -206,6 +216,7 @@ void SceneObject::AttachTo(SceneObject* parent, Scene* scene, std::unique_ptr<Sc
     auto& list = parent ? parent->children_ : scene->roots_;
     if (index < 0 || index > static_cast<int>(list.size())) index = static_cast<int>(list.size());
     list.insert(list.begin() + index, std::move(self));
+    StructureChanged();
 }
 
 void SceneObject::DestroyNow() {
@@ -220,6 +231,7 @@ void SceneObject::DestroyNow() {
     };
     collect(this);
     for (auto& h : objects) h->destroying_ = true;
+    StructureChanged();
     for (auto& h : comps)
         if (Component* c = h.Get(); c && c->onEnabled_) c->DoDisable();
     for (auto& h : comps)
@@ -321,12 +333,13 @@ std::vector<Component*> FindComponents(const std::function<bool(Component*)>& ma
             bool more = root->Visit(
                 [&](SceneObject* o) {
                     if (!Usable(o, includeInactive)) return true;
-                    for (auto* c : o->GetComponents())
-                        if (match(c)) {
-                            out.push_back(c);
-                            if (firstOnly) return false;
-                        }
-                    return true;
+                    bool stop = false;
+                    o->ForEachComponent([&](Component* c) {
+                        if (stop || !match(c)) return;
+                        out.push_back(c);
+                        stop = firstOnly;
+                    });
+                    return !stop;
                 },
                 includeInactive);
             if (!more) return out;

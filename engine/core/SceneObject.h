@@ -2,6 +2,7 @@
 // An object in a scene: name, tag, layer, active flag, a Transform, ordered
 // children and components. Its scene (or parent) owns it; hold a
 // Handle<SceneObject> anywhere else.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +68,18 @@ public:
     static SceneObject* FindWithTag(std::string_view tag, bool includeInactive = false);
     static std::vector<SceneObject*> FindObjectsWithTag(std::string_view tag, bool includeInactive = false);
 
+    // Calls fn(Component*) for each of its components (in order, destroyed ones left out)
+    // without building a list.
+    template <class F>
+    void ForEachComponent(F&& fn) const {
+        for (std::size_t i = 0; i < components_.size(); ++i)
+            if (Component* c = components_[i].get(); c && !c->destroying_) fn(c);
+    }
+
+    // Changes whenever an object or a component is added to, removed from or
+    // moved within any scene: caches of scene order compare it.
+    static std::uint64_t StructureVersion();
+
     // Visits this object and its descendants depth-first, parents first;
     // return false from `fn` to stop. Inactive subtrees are skipped unless includeInactive.
     bool Visit(const std::function<bool(SceneObject*)>& fn, bool includeInactive = true);
@@ -93,6 +106,7 @@ private:
     void SetSceneRecursive(Scene* scene);
     std::unique_ptr<SceneObject> DetachFromOwner();
     void AttachTo(SceneObject* parent, Scene* scene, std::unique_ptr<SceneObject> self, int index = -1);
+    static void StructureChanged();
 
     Scene* scene_ = nullptr;
     SceneObject* parent_ = nullptr;
@@ -108,16 +122,32 @@ private:
 // Finds components among all loaded scenes (objects active in hierarchy only
 // unless includeInactive).
 std::vector<Component*> FindComponents(const std::function<bool(Component*)>& match, bool includeInactive, bool firstOnly);
+namespace detail {
+// A Component* converts to T* with static_cast (T derives from Component, not virtually).
+template <class T>
+concept StaticComponent = std::is_base_of_v<Component, T> && requires(Component* c) { static_cast<T*>(c); };
+
+template <class T>
+T* ComponentAs(Component* c) {
+    if constexpr (StaticComponent<T>) {
+        return c->Class().template Is<T>(c) ? static_cast<T*>(c) : nullptr;
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
+}  // namespace detail
+
+// Whole-scene searches: for tools and start-up, not for per-frame work.
 template <class T>
 T* FindObjectOfType(bool includeInactive = false) {
-    auto v = FindComponents([](Component* c) { return dynamic_cast<T*>(c) != nullptr; }, includeInactive, true);
-    return v.empty() ? nullptr : dynamic_cast<T*>(v.front());
+    auto v = FindComponents([](Component* c) { return detail::ComponentAs<T>(c) != nullptr; }, includeInactive, true);
+    return v.empty() ? nullptr : detail::ComponentAs<T>(v.front());
 }
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     std::vector<T*> out;
-    for (auto* c : FindComponents([](Component* c) { return dynamic_cast<T*>(c) != nullptr; }, includeInactive, false))
-        out.push_back(dynamic_cast<T*>(c));
+    for (auto* c : FindComponents([](Component* c) { return detail::ComponentAs<T>(c) != nullptr; }, includeInactive, false))
+        out.push_back(detail::ComponentAs<T>(c));
     return out;
 }
 Component* FindObjectOfType(std::string_view typeName, bool includeInactive = false);
@@ -132,6 +162,7 @@ template <class T, class... Args>
 T* SceneObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
     if constexpr (sizeof...(Args) == 0) ComponentTypes::Remember<T>();
+    ComponentClass::Of<T>();  // its hooks, before the loop lists it
     auto made = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = made.get();
     if constexpr (std::is_base_of_v<Transform, T>) {
@@ -146,7 +177,7 @@ template <class T>
 T* SceneObject::GetComponent() const {
     for (auto& c : components_)
         if (!c->destroying_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = detail::ComponentAs<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -161,7 +192,7 @@ std::vector<T*> SceneObject::GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
         if (!c->destroying_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
     return out;
 }
 

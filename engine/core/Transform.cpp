@@ -196,6 +196,7 @@ void Transform::SetSiblingIndex(int index) {
     auto self = std::move(list[static_cast<std::size_t>(from)]);
     list.erase(list.begin() + from);
     list.insert(list.begin() + index, std::move(self));
+    SceneObject::StructureChanged();
     Changed();
 }
 

@@ -47,6 +47,8 @@ public:
     bool Finish();
     std::int64_t framesDrawn() const { return frames_; }
     const FrameWriter& writer() const { return writer_; }
+    // Waits until every queued frame is written.
+    void Flush() { writer_.Flush(); }
 
 private:
     Loop& loop_;

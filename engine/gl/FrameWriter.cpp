@@ -1,13 +1,5 @@
 #include "engine/gl/FrameWriter.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -23,14 +15,11 @@ bool FrameWriter::WritePng(const std::string& path, int width, int height, std::
         Log::Error("PNG: no picture to write to " + path);
         return false;
     }
-    std::error_code ec;
-    const auto parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     // Bottom row first in memory, top row first in the file.
     std::vector<std::uint8_t> flipped(stride * height);
     for (int y = 0; y < height; ++y)
         std::copy_n(rgba.data() + stride * (height - 1 - y), stride, flipped.data() + stride * y);
-    if (!stbi_write_png(path.c_str(), width, height, 4, flipped.data(), static_cast<int>(stride))) {
+    if (!PngWriter::Encode(path, width, height, flipped)) {
         Log::Error("PNG: could not write " + path);
         return false;
     }
@@ -45,19 +34,28 @@ bool FrameWriter::WritePng(const std::string& path, GlContext& context) {
     return WritePng(path, context.Width(), context.Height(), px);
 }
 
-FrameWriter::FrameWriter(std::string framesDir, int every, std::string screenshotPath)
-    : framesDir_(std::move(framesDir)), every_(every < 1 ? 1 : every), screenshot_(std::move(screenshotPath)) {}
+FrameWriter::FrameWriter(std::string framesDir, int every, std::string screenshotPath, std::size_t queueCapacity)
+    : framesDir_(std::move(framesDir)),
+      every_(every < 1 ? 1 : every),
+      screenshot_(std::move(screenshotPath)),
+      png_(queueCapacity) {}
 
 void FrameWriter::OnFrame(GlContext& context, std::int64_t frameIndex) {
     if (framesDir_.empty() || frameIndex % every_ != 0) return;
     char name[48];
     std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(frameIndex));
-    if (WritePng((std::filesystem::path(framesDir_) / name).string(), context)) ++written_;
+    png_.Submit((std::filesystem::path(framesDir_) / name).string(), context.Width(), context.Height(),
+                context.ReadPixels());
 }
 
 bool FrameWriter::WriteScreenshot(GlContext& context) {
     if (screenshot_.empty()) return false;
-    return WritePng(screenshot_, context);
+    std::vector<std::uint8_t> px = context.ReadPixels();
+    png_.Flush();  // the frames before it first, so the count below is the screenshot's alone
+    const int before = png_.written();
+    png_.Submit(screenshot_, context.Width(), context.Height(), std::move(px));
+    png_.Flush();
+    return png_.written() > before;
 }
 
 }  // namespace engine::gl

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/Handle.h"
+#include "engine/core/Loop.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -149,8 +150,15 @@ void SceneRenderer::Render() {
     materialOrder_.clear();
     if (!device_.ok() || !device_.context().MakeCurrent()) return;
     const double time = Time::GameTime();
-    std::vector<Renderer*> renderers = FindObjectsOfType<Renderer>();
-    std::vector<TextMesh*> texts = FindObjectsOfType<TextMesh>();
+    // The loop's kept lists, in the order a whole-scene search gives (draw
+    // order among equals follows it); active objects only.
+    Loop& loop = Loop::Current();
+    std::vector<Renderer*> renderers;
+    for (Component* c : loop.TrackedInSceneOrder<Renderer>())
+        if (c->IsAlive() && c->Owner()->ActiveInHierarchy()) renderers.push_back(static_cast<Renderer*>(c));
+    std::vector<TextMesh*> texts;
+    for (Component* c : loop.TrackedInSceneOrder<TextMesh>())
+        if (c->IsAlive() && c->Owner()->ActiveInHierarchy()) texts.push_back(static_cast<TextMesh*>(c));
     std::vector<Camera*> cameras = Camera::allCameras();
     std::erase_if(cameras, [](Camera* c) { return !c->IsActiveAndEnabled(); });
     // Cameras that fill render textures go first, so the screen cameras
@@ -214,18 +222,18 @@ void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& 
         item.renderer = r;
         item.sortingOrder = r->sortingOrder;
         Bounds b;
-        if (auto* line = dynamic_cast<LineRenderer*>(r)) {
+        if (auto* line = detail::ComponentAs<LineRenderer>(r)) {
             if (line->positionCount() < 2) continue;
             item.kind = Kind::Line;
             const auto pts = line->WorldPositions();
             b = Bounds(pts.front(), Vector3::Zero());
             for (const auto& p : pts) b.Encapsulate(p);
             b.Expand(std::max(std::abs(line->startWidth), std::abs(line->endWidth)) * line->widthMultiplier);
-        } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(r)) {
+        } else if (auto* sprite = detail::ComponentAs<SpriteRenderer>(r)) {
             if (!sprite->sprite || !sprite->sprite->texture()) continue;
             item.kind = Kind::Sprite;
             b = r->bounds();
-        } else if (dynamic_cast<MeshRenderer*>(r)) {
+        } else if (detail::ComponentAs<MeshRenderer>(r)) {
             const MeshFilter* filter = owner->GetComponent<MeshFilter>();
             if (!filter || !filter->sharedMesh() || filter->sharedMesh()->vertexCount() == 0) continue;
             item.mesh = filter->sharedMesh().get();
@@ -458,7 +466,10 @@ void SceneRenderer::SendVisibility() {
     // Every renderer, including those on inactive objects: a renderer that
     // was switched off or hidden has left the view too.
     std::vector<Handle<SceneObject>> appeared, left;
-    for (Renderer* r : FindObjectsOfType<Renderer>(true)) {
+    std::vector<Renderer*> all;
+    for (Component* c : Loop::Current().TrackedInSceneOrder<Renderer>())
+        if (c->IsAlive()) all.push_back(static_cast<Renderer*>(c));
+    for (Renderer* r : all) {
         const bool now = seen_.contains(r);
         if (now == r->isVisible()) continue;
         r->SetVisible(now);
@@ -468,7 +479,7 @@ void SceneRenderer::SendVisibility() {
         for (const auto& h : owners) {
             SceneObject* o = h.Get();
             if (!o) continue;
-            for (Component* c : o->GetComponents()) {
+            for (Component* c : o->GetComponents()) {  // a copy: a callback may add or remove components
                 if (visible) c->OnBecameVisible();
                 else c->OnBecameInvisible();
             }

@@ -1,5 +1,7 @@
 #include "engine/packages/PackageBuilder.h"
 
+#include "engine/packages/GlbMeshReader.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/packages/GlbMeshReader.h"
 #include "engine/packages/PackageFormat.h"
 
 namespace engine {
@@ -94,6 +97,12 @@ std::string PackageBuilder::TypeForFile(std::string_view fileName, std::span<con
     if (EndsWith(n, ".ogg")) {
         if (!StartsWith(bytes, {'O', 'g', 'g', 'S'})) return fail("not an Ogg file");
         return std::string(AssetType::Audio);
+    }
+    if (EndsWith(n, ".glb")) {
+        // Packed only when it reads: a school learns of a broken model here, not on the screen.
+        std::string why;
+        if (!GlbMeshReader::Read(bytes, why)) return fail(why);
+        return std::string(AssetType::Glb);
     }
     if (EndsWith(n, ".txt")) return std::string(AssetType::Text);
     if (EndsWith(n, ".bytes") || EndsWith(n, ".bin")) return std::string(AssetType::Bytes);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kKnownTypes[] = {
     AssetType::Text, AssetType::Bytes, AssetType::Json, AssetType::Scene, AssetType::Template,
-    AssetType::Mesh, AssetType::Material, AssetType::Texture, AssetType::Audio};
+    AssetType::Mesh, AssetType::Material, AssetType::Texture, AssetType::Audio, AssetType::Glb};
 
 std::uint32_t ReadU32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |

@@ -35,6 +35,7 @@ struct AssetType {
     static constexpr std::string_view Material = "material";
     static constexpr std::string_view Texture = "texture";
     static constexpr std::string_view Audio = "audio";
+    static constexpr std::string_view Glb = "glb";  // a glTF 2.0 binary mesh
 
     static bool IsKnown(std::string_view type);
     // Types whose bytes are a JSON document.

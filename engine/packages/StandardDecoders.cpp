@@ -1,6 +1,7 @@
 // Decoders for the object types of the core, render and audio layers:
 //   template -> engine::Prefab         texture  -> engine::Texture2D, engine::Sprite
 //   mesh     -> engine::Mesh           material -> engine::Material
+//   glb      -> engine::Mesh (glTF 2.0 binary)
 //   audio    -> engine::AudioClip
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/packages/AssetDecoders.h"
 #include "engine/packages/ContentPackage.h"
+#include "engine/packages/GlbMeshReader.h"
 #include "engine/render/AssetRef.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -182,6 +184,15 @@ void RegisterStandardDecoders() {
             auto j = ParseJson(a, error);
             if (!j) return nullptr;
             auto m = Mesh::FromJson(*j, error);
+            if (m && m->name.empty()) m->name = Stem(a.name);
+            return m;
+        },
+        [](Mesh& m) { m.Clear(); });
+
+    AssetDecoders::Register<Mesh>(
+        AssetType::Glb,
+        [](const AssetData& a, std::string& error) -> std::shared_ptr<Mesh> {
+            auto m = GlbMeshReader::Read(a.bytes, error);
             if (m && m->name.empty()) m->name = Stem(a.name);
             return m;
         },

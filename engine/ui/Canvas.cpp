@@ -2,6 +2,7 @@
 
 #include "engine/app/Screen.h"
 #include "engine/core/FieldIo.h"
+#include "engine/core/Loop.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/CanvasScaler.h"
@@ -15,8 +16,12 @@ void Canvas::SetScaleFactor(float f) {
 }
 
 bool Canvas::isRootCanvas() const {
+    const std::uint64_t version = SceneObject::StructureVersion();
+    if (rootAt_ == version) return rootCached_;
     SceneObject* o = Owner();
-    return !o || !o->Parent() || !o->Parent()->GetComponentInParent<Canvas>();
+    rootCached_ = !o || !o->Parent() || !o->Parent()->GetComponentInParent<Canvas>();
+    rootAt_ = version;
+    return rootCached_;
 }
 
 Canvas* Canvas::rootCanvas() const {
@@ -79,8 +84,30 @@ void Canvas::Refresh() {
 }
 
 void Canvas::ForceUpdateCanvases() {
-    for (Canvas* c : FindObjectsOfType<Canvas>())
-        if (c->Enabled()) c->Refresh();
+    Loop* loop = Loop::CurrentOrNull();
+    if (!loop) return;
+    Loop::Guard guard(*loop);
+    // Canvases are independent of one another: the kept list's order will do.
+    const auto& all = loop->Tracked<Canvas>();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        auto* c = static_cast<Canvas*>(all[i]);
+        if (!c || !c->Enabled() || !c->IsAlive()) continue;
+        SceneObject* o = c->Owner();
+        if (!o || !o->ActiveInHierarchy()) continue;
+        c->Refresh();
+    }
+}
+
+std::vector<Canvas*> Canvas::RootCanvases() {
+    std::vector<Canvas*> out;
+    Loop* loop = Loop::CurrentOrNull();
+    if (!loop) return out;
+    for (Component* k : loop->TrackedInSceneOrder<Canvas>()) {
+        auto* c = static_cast<Canvas*>(k);
+        SceneObject* o = c->Owner();
+        if (c->Enabled() && c->IsAlive() && o && o->ActiveInHierarchy() && c->isRootCanvas()) out.push_back(c);
+    }
+    return out;
 }
 
 void Canvas::Fields(FieldIo& io) {

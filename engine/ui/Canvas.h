@@ -4,6 +4,9 @@
 // (world space). Nothing is drawn; the placement is what hit tests, screen
 // corners and layout read. Canvases refresh at the start of every frame and
 // on ForceUpdateCanvases().
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 
@@ -31,6 +34,7 @@ public:
     float scaleFactor() const { return scaleFactor_; }
     void SetScaleFactor(float f);
 
+    // No canvas above it (disabled ones count); kept until objects or components change.
     bool isRootCanvas() const;
     Canvas* rootCanvas() const;
     // The sorting order that applies (own when root or overriding, else the parent canvas's).
@@ -41,6 +45,9 @@ public:
     void Refresh();
     // Refreshes every enabled canvas (scalers first).
     static void ForceUpdateCanvases();
+    // Enabled root canvases on active objects, in scene order (the order a
+    // whole-scene search would give), from the loop's kept canvas list.
+    static std::vector<Canvas*> RootCanvases();
 
     void Awake() override;
     void OnEnable() override;
@@ -48,6 +55,8 @@ public:
 
 private:
     float scaleFactor_ = 1.0f;
+    mutable std::uint64_t rootAt_ = 0;  // SceneObject::StructureVersion() of rootCached_
+    mutable bool rootCached_ = true;
 };
 
 }  // namespace engine

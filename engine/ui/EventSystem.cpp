@@ -91,8 +91,7 @@ void EventSystem::SetSelectedGameObject(SceneObject* object, BaseEventData& data
 void EventSystem::RaycastAll(Vector2 screen, std::vector<RaycastResult>& results) const {
     results.clear();
     Canvas::ForceUpdateCanvases();
-    for (Canvas* c : FindObjectsOfType<Canvas>()) {
-        if (!c->Enabled() || !c->isRootCanvas()) continue;
+    for (Canvas* c : Canvas::RootCanvases()) {
         Camera* cam = RectTransformUtility::EventCamera(c);
         int depth = 0;
         Collect(c->Owner(), cam, screen, c->sortingOrder, cam == nullptr, depth, results);

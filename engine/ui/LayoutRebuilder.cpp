@@ -1,7 +1,9 @@
 #include "engine/ui/LayoutRebuilder.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "engine/core/Loop.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LayoutElement.h"
@@ -16,19 +18,21 @@ template <class F>
 void Calculate(SceneObject* o, F&& f) {
     if (!o->ActiveInHierarchy() || !dynamic_cast<RectTransform*>(o->GetTransform())) return;
     for (int i = 0; i < o->ChildCount(); ++i) Calculate(o->Child(i), f);
-    for (Component* c : o->GetComponents())
-        if (auto* e = dynamic_cast<ILayoutElement*>(c); e && c->IsActiveAndEnabled()) f(*e);
+    o->ForEachComponent([&](Component* c) {
+        if (!c->IsActiveAndEnabled() || !c->Class().Is<ILayoutElement>(c)) return;
+        f(*dynamic_cast<ILayoutElement*>(c));
+    });
 }
 
 template <class F>
 void Control(SceneObject* o, F&& f) {
     if (!o->ActiveInHierarchy() || !dynamic_cast<RectTransform*>(o->GetTransform())) return;
     std::vector<ILayoutController*> self, groups;
-    for (Component* c : o->GetComponents()) {
+    o->ForEachComponent([&](Component* c) {
+        if (!c->IsActiveAndEnabled() || !c->Class().Is<ILayoutController>(c)) return;
         auto* ctl = dynamic_cast<ILayoutController*>(c);
-        if (!ctl || !c->IsActiveAndEnabled()) continue;
-        (dynamic_cast<ILayoutSelfController*>(c) ? self : groups).push_back(ctl);
-    }
+        (c->Class().Is<ILayoutSelfController>(c) ? self : groups).push_back(ctl);
+    });
     for (auto* c : self) f(*c);
     for (auto* c : groups) f(*c);
     for (int i = 0; i < o->ChildCount(); ++i) Control(o->Child(i), f);
@@ -48,8 +52,23 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
 void LayoutRebuilder::MarkLayoutForRebuild(RectTransform*) { ui::EnsureFrameHooks(); }
 
 void LayoutRebuilder::RebuildAll() {
-    for (Canvas* c : FindObjectsOfType<Canvas>())
-        if (c->Enabled() && c->isRootCanvas()) ForceRebuildLayoutImmediate(c->rectTransform());
+    // Only layout controllers (groups, fitters) change rectangles: a root
+    // canvas without an active one under it has nothing to rebuild. Root
+    // canvases are disjoint subtrees, so their order does not matter.
+    Loop* loop = Loop::CurrentOrNull();
+    if (!loop) return;
+    Loop::Guard guard(*loop);
+    std::vector<Canvas*> roots;
+    for (Component* k : loop->Tracked<ILayoutController>()) {
+        if (!k || !k->IsActiveAndEnabled()) continue;
+        Canvas* top = nullptr;
+        for (SceneObject* o = k->Owner(); o; o = o->Parent())
+            if (auto* c = o->GetComponent<Canvas>()) top = c;
+        if (!top || !top->Enabled() || !top->Owner()->ActiveInHierarchy()) continue;
+        if (std::find(roots.begin(), roots.end(), top) == roots.end()) roots.push_back(top);
+    }
+    for (Canvas* c : roots)
+        if (c->IsAlive()) ForceRebuildLayoutImmediate(c->rectTransform());
 }
 
 }  // namespace engine

@@ -185,17 +185,24 @@ TEST_F(SampleSchoolProgram, BothCarsDriveWithHeadingSpeedGearAndGps) {
         std::lock_guard lock(mutex);
         got = samples;
     }
-    // DEV101 drives its loop at 1 m a sample, 0.2 s apart: 18 km/h in D, facing along +x first.
+    // DEV101 drives its loop at 1 m a sample, 0.2 s apart: 18 km/h in second gear, facing along +x first.
     const auto& one = got["DEV101"];
     const auto pos0 = nlohmann::json::parse(one[0].pos());
     const auto pos1 = nlohmann::json::parse(one[1].pos());
     EXPECT_NE(pos0, pos1);
     const auto info = nlohmann::json::parse(one[0].info());
     EXPECT_NEAR(info["CurCarSpeed"].get<double>(), 18.0, 1e-6);
-    EXPECT_EQ(info["GearsType"], 8);
+    EXPECT_EQ(info["GearsType"], 2);
     const auto signal = nlohmann::json::parse(one[0].signal());
     EXPECT_EQ(signal["s23"], "23.1291");
     EXPECT_EQ(signal["s22"], "113.2644");
+    // The car state the strip reads travels in the signal, in the device's own forms.
+    EXPECT_EQ(signal["s28"], "18.0");
+    EXPECT_EQ(signal["s7"], "1520");
+    EXPECT_EQ(signal["s9"], 32768);
+    EXPECT_EQ(signal["s31"], "1_0");
+    EXPECT_EQ(signal["mode"], "1");
+    for (const char* key : {"s5", "s4", "s13", "s14", "s57"}) EXPECT_TRUE(signal[key].is_number_integer()) << key;
     for (const auto& s : one) {
         const auto rot = nlohmann::json::parse(s.rot());
         double norm = 0;
@@ -228,4 +235,59 @@ TEST(DevicesimProgramArguments, RefusesIncompleteSchoolOptionsWithItsUsage) {
         EXPECT_EQ(p.Line(), "");   // nothing on standard output
         EXPECT_EQ(p.Stop(false), 2) << args[0];
     }
+}
+
+TEST(DevicesimProgramArguments, RefusesABadCarCountOrCarsWithoutAScenario) {
+    if (!std::filesystem::exists(kBinary)) GTEST_SKIP() << "devicesim program not built";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--cars", "many", "--scenario", "x.json"}, std::vector<std::string>{"--cars", "-1"},
+          std::vector<std::string>{"--cars", "5"}}) {
+        Program p(args);
+        EXPECT_EQ(p.Line(), "");
+        EXPECT_EQ(p.Stop(false), 2) << args[1];
+    }
+}
+
+// --cars N: N more roster cars, each on its own loop, at 10 Hz with the
+// device time stamped 100 ms apart, the scripted cars going on beside them.
+TEST(DevicesimGeneratedCars, EveryGeneratedCarDrivesAtTenHertz) {
+    if (!std::filesystem::exists(kBinary)) GTEST_SKIP() << "devicesim program not built";
+    constexpr int kCars = 30;
+    Program program({"--port", "0", "--scenario", GS_SOURCE_DIR "/devicesim/scenarios/sample-school.json", "--cars",
+                     std::to_string(kCars)});
+    const std::string port = After(program.Line(), "devicesim listening on port ");
+    ASSERT_FALSE(port.empty());
+
+    std::mutex mutex;
+    std::map<std::string, std::vector<RobotMotionTrailResult>> samples;
+    engine::WebSocketClient ws("ws://127.0.0.1:" + port + "/ws");
+    ws.OnFrame([&](std::uint64_t, std::string bytes) {
+        auto envelope = protocol::Unwrap(bytes);
+        if (!envelope || envelope.Value().kind != SmartDeviceType::RobotMotionTrailResult) return;
+        RobotMotionTrailResult s;
+        if (!s.ParseFromString(envelope.Value().payload)) return;
+        std::lock_guard lock(mutex);
+        samples[s.deviceid()].push_back(s);
+    });
+    ws.Connect();
+    auto enough = [&] {
+        std::lock_guard lock(mutex);
+        if (samples.size() < kCars + 2) return false;
+        for (const auto& [device, list] : samples)
+            if (list.size() < 12) return false;
+        return true;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!enough() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(enough());
+
+    std::lock_guard lock(mutex);
+    for (const char* id : {"GEN00001", "GEN00030", "DEV101", "DEV102"}) {
+        const auto& list = samples[id];
+        ASSERT_GE(list.size(), 12u) << id;
+        for (std::size_t i = 1; i < list.size(); ++i) EXPECT_EQ(list[i].timestamp() - list[i - 1].timestamp(), 100) << id;
+        EXPECT_NE(list[0].pos(), list[1].pos()) << id;
+        EXPECT_GT(nlohmann::json::parse(list[0].info())["CurCarSpeed"].get<double>(), 0) << id;
+    }
+    EXPECT_EQ(samples.count("GEN00031"), 0u);
 }

@@ -7,11 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "net/MotionSample.h"
 #include "tests/support/CarTemplateLayout.h"
 #include "tests/support/LiveMapFixtures.h"
 #include "app/StatusView.h"
 #include "app/scene/LiveStatus.h"
 #include "app/scene/MapScene.h"
+#include "app/scene/ScreenAssembly.h"
 #include "engine/app/Log.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Loop.h"
@@ -47,20 +49,11 @@ class LiveStatusTest : public testing::Test {
 protected:
     LiveStatusTest() {
         engine::Log::SetStderr(false);
-        Reset();
-        scene = groundscreen::MapScene::Build();
+        groundscreen::ScreenAssembly::ResetSession();
+        scene = groundscreen::ScreenAssembly::Build(loop);
         loop.Step(kDt);
     }
-    ~LiveStatusTest() override {
-        engine::HostReceiver::Clear();
-        Reset();
-    }
-    static void Reset() {
-        AllState::StudentPage.Clear();
-        AllState::_currentMap = ESenceInfo::bigMap;
-        AllState::_currentStudentDeviceID.clear();
-        AllState::isCam = false;
-    }
+    ~LiveStatusTest() override { groundscreen::ScreenAssembly::ResetSession(); }
 
     // A car laid out as the car template is, joined to the map as the roster sync does.
     CarController* Join(const std::string& id, const std::string& plate, const std::string& name) {
@@ -82,7 +75,7 @@ protected:
         s->set_pos(pos);
         s->set_rot(R"({"x":0,"y":0,"z":0,"w":1})");
         s->set_info(info);
-        EventManager::Instance().Send(id, {std::any(CarController::MotionSample(std::move(s)))});
+        EventManager::Instance().Send(id, {std::any(MotionSample(std::move(s)))});
     }
 
     const groundscreen::CarStatus* Find(const groundscreen::StatusSnapshot& s, const std::string& id) {

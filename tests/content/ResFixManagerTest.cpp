@@ -93,11 +93,18 @@ protected:
     bool Query() {
         int calls = 0;
         bool ok = false;
-        updater_->QueryFile([&](bool result) {
+        auto query = updater_->QueryFile([&](bool result) {
             ++calls;
             ok = result;
         });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!query->IsDone() && std::chrono::steady_clock::now() < until) {
+            loop_.Step(1.0f / 30.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(query->IsDone());
         EXPECT_EQ(calls, 1);
+        EXPECT_EQ(query->ok, ok);
         return ok;
     }
 
@@ -110,11 +117,7 @@ protected:
     // Runs frames until the download run ended (real time, for the transfers).
     void Download() {
         updater_->DownloadRes();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (updater_->Downloading() && std::chrono::steady_clock::now() < until) {
-            loop_.Step(1.0f / 30.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        loop_.StepUntilReal([&] { return !updater_->Downloading(); }, 1.0f / 30.0f, 20.0);
         ASSERT_FALSE(updater_->Downloading()) << "download run did not end";
     }
 

@@ -55,7 +55,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/SessionReset.h"
+#include "app/scene/ScreenAssembly.h"
 #include "content/ResFixManager.h"
 #include "devicesim/ContentDelivery.h"
 #include "devicesim/ResourceService.h"
@@ -169,34 +169,20 @@ protected:
 
         engine::Resources::Clear();
         engine::Resources::SetRoot(GS_SOURCE_DIR "/assets");
-        engine::ui::RegisterComponentTypes();
-        engine::RegisterRenderComponents();
-        engine::RegisterAudioComponents();
-        Robot::RobotGenerateMap::RegisterComponentTypes();
-        Robot::RobotGenerateMap::jxlistItem.reset();
-
         host_ = std::make_shared<engine::InProcessHostChannel>();
         engine::HostChannel::Install(host_);
         ResetSession();
 
-        engine::SceneObject::Create("AudioParent");
-        panel_ = engine::SceneObject::Create("Canvas")->AddComponent<UpdateInfomation>();
-        engine::SceneObject* cam = engine::SceneObject::Create("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->AddComponent<engine::Camera>();
-        camera_ = cam->AddComponent<CameraControl>();
-        // Card faces: [0] normal, [1] unused, [2] braked.
-        sprites_ = engine::SceneObject::Create("AllSprite")->AddComponent<AllSprite>();
-        auto texture = std::make_shared<engine::Texture2D>(4, 4);
-        for (const char* name : {"card-normal", "card-unused", "card-braked"}) {
-            auto sprite = engine::Sprite::Create(texture, engine::Rect(0, 0, 4, 4), engine::Vector2(0.5f, 0.5f));
-            sprite->name = name;
-            sprites_->_carNumberSprite.push_back(sprite);
-        }
-        map_ = engine::SceneObject::Create("WebGlMger")->AddComponent<WebGlMger>();
-        receiver_ = engine::SceneObject::Create(RobotSRSysInteractiveMgr::kObjectName)
-                        ->AddComponent<RobotSRSysInteractiveMgr>();
+        // The program's own screen: every component group and hook, the map
+        // scene in its order.
+        groundscreen::MapScene scene = groundscreen::ScreenAssembly::Build(loop_);
+        map_ = scene.map;
+        receiver_ = scene.receiver->GetComponent<RobotSRSysInteractiveMgr>();
+        camera_ = scene.camera->GetComponent<CameraControl>();
         loop_.Step(0.01f);
+        // The map manager puts the panel on the canvas when it wakes.
+        panel_ = scene.canvas->GetComponent<UpdateInfomation>();
+        sprites_ = AllSprite::Instance.Get();
     }
 
     void TearDown() override {
@@ -214,7 +200,7 @@ protected:
         std::filesystem::remove_all(root_, ec);
     }
 
-    static void ResetSession() { testsupport::ResetSessionState(); }
+    static void ResetSession() { groundscreen::ScreenAssembly::ResetSession(); }
 
     // --- Servers ---
 

@@ -8,7 +8,7 @@
 
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
-#include "livemap/CarController.h"
+#include "livemap/MotionSampleText.h"
 #include "tests/fuzz/FuzzInput.h"
 
 namespace {
@@ -48,13 +48,13 @@ std::optional<nlohmann::json> Reference(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::Text(data, size);
     engine::Vector3 pos;
-    const bool posOk = CarController::ReadPos(text, pos);
+    const bool posOk = MotionSampleText::ReadPos(text, pos);
     engine::Quaternion rot;
-    (void)CarController::ReadRot(text, rot);
+    (void)MotionSampleText::ReadRot(text, rot);
     RobotCarStateModel state;
-    (void)CarController::ReadInfo(text, state);
+    (void)MotionSampleText::ReadInfo(text, state);
     double lat = 0, lon = 0;
-    (void)CarController::ReadLatLon(text, lat, lon);
+    (void)MotionSampleText::ReadLatLon(text, lat, lon);
 
     if (!posOk) return 0;
     FUZZ_CHECK(std::isfinite(pos.x) && std::isfinite(pos.y) && std::isfinite(pos.z), text);

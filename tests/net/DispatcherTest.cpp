@@ -3,6 +3,7 @@
 #include <any>
 #include <stdexcept>
 
+#include "net/MotionSample.h"
 #include "devicesim/ServiceScenario.h"
 #include "panels/ClickBtnNew.h"
 #include "panels/SetMessageToText.h"
@@ -257,12 +258,12 @@ TEST_F(DispatcherTest, MotionSamplesReachTheirDevicesListenersAndAThrowingListen
     std::vector<std::string> got;
     auto& bus = qorvi::Manager::EventManager::Instance();
     bus.Register("A", qorvi::Manager::EventManager::OnEvent([&](const qorvi::Manager::EventManager::Param& p) {
-        auto sample = std::any_cast<MessageFactory::MotionSample>(p.at(0));
+        auto sample = std::any_cast<MotionSample>(p.at(0));
         got.push_back(sample->deviceid() + sample->pos());
         throw std::runtime_error("listener failed");
     }));
     bus.Register("B", qorvi::Manager::EventManager::OnEvent([&](const qorvi::Manager::EventManager::Param& p) {
-        got.push_back(std::any_cast<MessageFactory::MotionSample>(p.at(0))->deviceid());
+        got.push_back(std::any_cast<MotionSample>(p.at(0))->deviceid());
     }));
     for (const char* id : {"A", "B", "C"}) {
         RobotMotionTrailResult s;

@@ -71,13 +71,7 @@ protected:
     // Steps frames of `dt` game seconds until `done` holds or `realLimit` passed.
     bool StepUntil(const std::function<bool()>& done, float dt = 0.001f,
                    std::chrono::milliseconds realLimit = std::chrono::milliseconds(5000)) {
-        auto end = std::chrono::steady_clock::now() + realLimit;
-        while (std::chrono::steady_clock::now() < end) {
-            loop.Step(dt);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return loop.StepUntilReal(done, dt, std::chrono::duration<double>(realLimit).count());
     }
     // Steps `seconds` of game time in frames of `dt`, giving the sockets real time too.
     void StepGame(double seconds, float dt = 0.1f) { loop.StepForReal(seconds, dt); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "net/MotionSample.h"
 #include "devicesim/ServiceScenario.h"
 #include "engine/app/Log.h"
 #include "foundation/EventManager.h"
@@ -40,7 +41,7 @@ protected:
         engine::Log::SetStderr(false);
         for (const char* id : {"A", "B"})
             EventManager::Instance().Register(id, EventManager::OnEvent([this](const EventManager::Param& p) {
-                kept.push_back(std::any_cast<MessageFactory::MotionSample>(p.at(0)));
+                kept.push_back(std::any_cast<MotionSample>(p.at(0)));
                 if (onSample) onSample();
             }));
     }
@@ -48,7 +49,7 @@ protected:
         EventManager::Instance().UnRegister("A");
         EventManager::Instance().UnRegister("B");
     }
-    std::vector<MessageFactory::MotionSample> kept;
+    std::vector<MotionSample> kept;
     std::function<void()> onSample;
 };
 

@@ -4,6 +4,7 @@
 #include <any>
 #include <map>
 
+#include "net/MotionSample.h"
 #include "devicesim/Server.h"
 #include "devicesim/ServiceScenario.h"
 #include "net/RobotInitCommand.h"
@@ -31,7 +32,7 @@ TEST_F(ScenarioRunTest, TheOneAreaScenarioKeepsTheRosterAndFeedsTheCars) {
     auto& bus = qorvi::Manager::EventManager::Instance();
     for (const char* id : {"DEV001", "DEV002"})
         bus.Register(id, qorvi::Manager::EventManager::OnEvent([&samples, id](const auto& p) {
-                         if (std::any_cast<MessageFactory::MotionSample>(p.at(0))->deviceid() == id) ++samples[id];
+                         if (std::any_cast<MotionSample>(p.at(0))->deviceid() == id) ++samples[id];
                      }));
 
     AsyncWebClient::Instance()->ConnectAsync(sim.WsUrl());

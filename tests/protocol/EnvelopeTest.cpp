@@ -93,6 +93,25 @@ TEST(Envelope, MalformedFramesAreErrorsNotHalfEnvelopes) {
     }
 }
 
+// The dispatcher's kept envelope: a bad frame after a good one leaves it
+// cleared, never holding the earlier frame's kind or bytes.
+TEST(Envelope, ReadingIntoAKeptEnvelopeClearsItOnFailure) {
+    prototest::QuietLog quiet;
+    const std::string good = *protocol::Wrap(SmartDeviceType::RobotMotionTrailResult, Sample());
+    TwinkleMessage kept;
+    ASSERT_FALSE(protocol::UnwrapInto(good, kept).has_value());
+    EXPECT_EQ(kept.msgtype(), "smartDevice.RobotMotionTrailResult");
+    EXPECT_EQ(kept.bytesdata(), Sample().SerializeAsString());
+    for (const std::string& bad : {good.substr(0, 4), good.substr(0, good.size() - 3)}) {
+        ASSERT_FALSE(protocol::UnwrapInto(good, kept).has_value());
+        auto error = protocol::UnwrapInto(bad, kept);
+        ASSERT_TRUE(error.has_value()) << prototest::Hex(bad);
+        EXPECT_EQ(error->code, bad.size() < protocol::MinFrameSize ? ErrorCode::TooShort : ErrorCode::Malformed);
+        EXPECT_EQ(kept.msgtype(), "");
+        EXPECT_EQ(kept.bytesdata(), "");
+    }
+}
+
 TEST(Envelope, TokenAndUndeclaredFieldsAreIgnored) {
     TwinkleMessage withToken;
     withToken.set_msgtype("smartDevice.ScreenAviResp");

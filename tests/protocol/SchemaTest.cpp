@@ -150,7 +150,7 @@ TEST(Schema, FamiliesShareTheirFields) {
     }
 }
 
-// Where the Parts describe a sibling by its differences, check those.
+// Where the schema defines a message as a sibling's fields plus or minus a few, check those.
 TEST(Schema, SiblingsDifferWhereTheFamilyTablesSay) {
     EXPECT_EQ(Shape(NotifyWebRoadExamLogoutResultMessage::descriptor()),
               Shape(NotifyWebDeviceLogoutResultMessage::descriptor()) + "3:string:deviceStatus ");

@@ -2,9 +2,11 @@
 #include <climits>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "protocol/KindTextCache.h"
 #include "protocol/SmartDeviceType.h"
 
 namespace {
@@ -87,3 +89,14 @@ TEST(KindText, ValuesThatAreNoMemberHaveNoNameAndNoText) {
 }
 
 }  // namespace
+
+// The remembered text must never answer for a different one.
+TEST(KindTextCache, AnswersEachTextAsTheKindRuleDoes) {
+    protocol::KindTextCache cache;
+    for (std::string_view text : {"smartDevice.RobotMotionTrailResult", "smartDevice.RobotMotionTrailResult",
+                                  "smartDevice.Foo", "smartDevice.HeartbeatReq", "smartDevice.99999999999",
+                                  "smartDevice.23", "", "smartDevice.RobotMotionTrailResult"}) {
+        const SmartDeviceType rule = protocol::KindFromMsgType(text);
+        EXPECT_EQ(cache.Kind(text), protocol::IsMember(rule) ? rule : SmartDeviceType::UnkownException) << text;
+    }
+}

@@ -50,7 +50,7 @@ TEST_P(WireVector, EncodesToTheBytesAndDecodesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Parts, WireVector,
+    Schema, WireVector,
     testing::Values(
         WireCase{"Entry_Field16TwoByteTag", Make<StudentPageInfoMessage>([](auto& m) { m.set_ippassword("x"); }),
                  "82 01 01 78"},

@@ -22,6 +22,7 @@
 #include "foundation/TimerUtil.h"
 #include "vehicle/car/CarManager.h"
 #include "vehicle/effects/WindshieldControl.h"
+#include "net/HttpDoor.h"
 
 namespace qorvi::Car {
 
@@ -582,7 +583,7 @@ void CarModel::ShowTemperature() {
     engine::HttpRequest request = engine::HttpRequest::Get(address + "?location=auto_ip&key=" + engine::UrlEncode(key));
     request.owner = std::weak_ptr<const void>(life_);
     const std::weak_ptr<int> life = life_;
-    engine::HttpClient::Shared().Send(std::move(request), [life, this, address](const engine::HttpResult& r) {
+    net::HttpDoor::Send(std::move(request), [life, this, address](const engine::HttpResult& r) {
         if (life.lock()) OnWeatherReply(address, r.status, r.ok, r.body);
     });
 }

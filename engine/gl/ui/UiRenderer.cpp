@@ -16,6 +16,7 @@
 #include "engine/text/TextLayout.h"
 #include "engine/text/TextMeshLayout.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RawImage.h"
@@ -186,10 +187,12 @@ UiRenderer::UiRenderer(std::shared_ptr<const text::Font> font, text::GlyphAtlas*
 
 void UiRenderer::Draw(GlDevice& device) {
     stats_ = {};
-    Canvas::ForceUpdateCanvases();
-    std::vector<Canvas*> roots;
-    for (Canvas* c : FindObjectsOfType<Canvas>())
-        if (c->Enabled() && c->isRootCanvas()) roots.push_back(c);
+    // The frame's canvases were refreshed when it began; what moved since
+    // (cameras, the screen, a car carrying an overlay canvas) is placed again
+    // here, for the roots only: nested and world-space canvases have nothing to place.
+    std::vector<Canvas*> roots = Canvas::RootCanvases();
+    for (Canvas* c : roots)
+        if (c->renderMode != RenderMode::WorldSpace || c->GetComponent<CanvasScaler>()) c->Refresh();
     auto overlay = [](const Canvas* c) {
         return c->renderMode == RenderMode::ScreenSpaceOverlay ||
                (c->renderMode == RenderMode::ScreenSpaceCamera && !c->worldCamera.Get());

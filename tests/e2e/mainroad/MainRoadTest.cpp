@@ -68,8 +68,8 @@ TEST_F(MainRoad, TheRostersCarsStandAtTheSpawnPlaceWithTheirCards) {
         EXPECT_EQ(car->mStudentPageInfo->Deviceid, id);
     }
     // Brake state 0 shows the normal face, 1 the braked one.
-    EXPECT_EQ(CardFace(Car("DEV101")), "card-normal");
-    EXPECT_EQ(CardFace(Car("DEV102")), "card-braked");
+    EXPECT_EQ(CardFace(Car("DEV101")), "card_normal");
+    EXPECT_EQ(CardFace(Car("DEV102")), "card_braked");
     EXPECT_TRUE(map_->_carTemplate.Get() && !map_->_carTemplate->ActiveSelf());
     // One area: nobody picks areas, every car stays shown.
     EXPECT_FALSE(map_->isMuchScene());

@@ -7,6 +7,7 @@
 
 #include "tests/e2e/E2eGround.h"
 
+#include "engine/core/Time.h"
 #include "engine/ui/Text.h"
 #include "panels/SetMessageToText.h"
 
@@ -116,6 +117,40 @@ TEST_F(TwoArea, TheFollowedDeviceIsSelectedAndTakesTheMapToItsArea) {
     StepGame(0.7);
     EXPECT_EQ(camera_->targetObject.Get(), elsewhere);
     EXPECT_EQ(AllState::_currentStudentDeviceID, "DEV102");
+    EXPECT_FALSE(log.Contains("点击了车辆id="));
+}
+
+// The delayed selection of a followed device: a later roster change replaces
+// a pending one, and the view is read when it fires. Game time is held while
+// the rosters arrive, so the test does not depend on the machine's speed.
+TEST_F(TwoArea, APendingFollowIsReplacedAndReadsTheViewWhenItFires) {
+    ASSERT_TRUE(StartGround(StartOptions().Followed("DEV102")));
+    ASSERT_TRUE(StepUntil([&] { return AllState::_currentStudentDeviceID == "DEV102"; }));
+    StepGame(1.0);
+
+    struct RestoreScale {
+        ~RestoreScale() { engine::Time::SetTimeScale(1); }
+    } restore;
+    AllState::_currentMap = ESenceInfo::bigMap;
+    engine::LogCapture log;
+    engine::Time::SetTimeScale(0);
+    SendRoster(config_["roster"]);
+    ASSERT_TRUE(StepUntil([&] { return log.Count("学员上线更新_isLoging=") == 1; }));
+    SendRoster(config_["roster"]);
+    ASSERT_TRUE(StepUntil([&] { return log.Count("学员上线更新_isLoging=") == 2; }));
+    engine::Time::SetTimeScale(1);
+    StepGame(1.0);
+    EXPECT_EQ(log.Count("点击了车辆id=DEV102"), 1u);
+
+    // Scheduled on the big map, fired on the small one: it leaves the camera alone.
+    AllState::_currentMap = ESenceInfo::bigMap;
+    log.Clear();
+    engine::Time::SetTimeScale(0);
+    SendRoster(config_["roster"]);
+    ASSERT_TRUE(StepUntil([&] { return log.Contains("学员上线更新_isLoging="); }));
+    AllState::_currentMap = ESenceInfo::smallMap;
+    engine::Time::SetTimeScale(1);
+    StepGame(1.0);
     EXPECT_FALSE(log.Contains("点击了车辆id="));
 }
 

@@ -182,7 +182,7 @@ TEST_F(SmallMap, ThreeTapsBrakeTheCarAndATwoSecondHoldReleasesIt) {
     ASSERT_TRUE(Until([&] { return AllState::StudentPage.Find("DEV101")->breakStatus == EBreakState::onBreak; }));
     Frames(0.1);
     EXPECT_EQ(button->mtex->text, "长按解除刹车");
-    EXPECT_EQ(CardFace("DEV101"), "card-braked");
+    EXPECT_EQ(CardFace("DEV101"), "card_braked");
     ASSERT_EQ(UsageEvents("Robot_Brake").size(), 1u);
     EXPECT_EQ(UsageEvents("Robot_Brake")[0]["vehicleId"], "DEV101");
 
@@ -195,7 +195,7 @@ TEST_F(SmallMap, ThreeTapsBrakeTheCarAndATwoSecondHoldReleasesIt) {
     ASSERT_EQ(instructions.size(), 2u);
     EXPECT_EQ(instructions[1].instructioncode(), 3);
     EXPECT_EQ(button->mtex->text, "连点3次远程刹车");
-    EXPECT_EQ(CardFace("DEV101"), "card-normal");
+    EXPECT_EQ(CardFace("DEV101"), "card_normal");
     EXPECT_EQ(UsageEvents("Robot_BrakeTime").size(), 1u);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -33,6 +34,26 @@ protected:
 };
 
 std::string Blob(int n) { return std::string(200000, static_cast<char>('a' + n % 26)) + std::to_string(n); }
+
+constexpr const char* kWriterFile = "GS_PREFS_WRITER_FILE";
+constexpr const char* kWriterFrom = "GS_PREFS_WRITER_FROM";
+
+// The killed writer is this binary started afresh: a child forked from a
+// process with other threads (earlier tests leave some) could inherit a held
+// lock and never write. Before main, so no test runs in it.
+const bool writerProcess = [] {
+    const char* file = std::getenv(kWriterFile);
+    if (!file) return false;
+    Preferences::SetWriteThrough(true);
+    Preferences::UseFile(file);
+    Preferences::SetWriteThrough(false);
+    for (int n = std::atoi(std::getenv(kWriterFrom));; ++n) {
+        // The blob first, then the counter: each write replaces the whole file.
+        Preferences::SetString("blob", Blob(n));
+        Preferences::SetInt("n", n);
+        Preferences::Save();
+    }
+}();
 
 }  // namespace
 
@@ -89,16 +110,23 @@ TEST_F(PrefsFixture, AKilledWriterNeverLeavesAHalfWrittenFile) {
     std::mt19937 rng(7);
     int lastSeen = 0;
     for (int round = 0; round < 12; ++round) {
+        const std::string from = std::to_string(lastSeen + 1);
+        ::setenv(kWriterFile, file_.c_str(), 1);
+        ::setenv(kWriterFrom, from.c_str(), 1);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int n = lastSeen + 1;; ++n) {
-                // The blob first, then the counter: each write replaces the whole file.
-                Preferences::SetWriteThrough(false);
-                Preferences::SetString("blob", Blob(n));
-                Preferences::SetInt("n", n);
-                Preferences::Save();
-            }
+            ::execl("/proc/self/exe", "preferences-writer", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::unsetenv(kWriterFile);
+        ::unsetenv(kWriterFrom);
+        // Kill it at a random moment after its first write, however slowly it started.
+        for (int wait = 0; wait < 5000; ++wait) {
+            auto seen = engine::AtomicFile::Read(file_);
+            auto doc = seen ? nlohmann::json::parse(*seen, nullptr, false) : nlohmann::json();
+            if (doc.is_object() && doc.value("n", 0) > lastSeen) break;
+            ::usleep(1000);
         }
         ::usleep(2000 + rng() % 20000);
         ::kill(child, SIGKILL);

@@ -247,6 +247,23 @@ TEST_F(CoreTest, HostNoticesReachAwokenComponentsAndQuitIsSentOnce) {
     EXPECT_TRUE(loop.QuitRequested());
 }
 
+// A loaded machine's sleeps overshoot; the loop makes the time up on the
+// next frames instead of losing it every frame (10 ms late each sleep would
+// give 23 fps instead of 30).
+TEST(CoreLoop, RunUntilHoldsTheFrameRateWhenSleepsOvershoot) {
+    Log::SetStderr(false);
+    struct LateClock final : Clock {
+        double now = 0;
+        double Now() const override { return now; }
+        void SleepFor(double seconds) override { now += seconds + 0.010; }
+    };
+    Loop loop{std::make_unique<LateClock>()};
+    Time::SetTargetFrameRate(30);
+    const std::int64_t before = Time::FrameCount();
+    EXPECT_FALSE(loop.RunUntil(nullptr, 10.0));
+    EXPECT_NEAR(double(Time::FrameCount() - before), 300.0, 1.0);
+}
+
 TEST(CoreLoop, RunKeepsTheTargetFrameRateUntilQuit) {
     Log::SetStderr(false);
     Loop loop{ManualClock{}};  // Run sleeps on the manual clock: the frame pacing is exact

@@ -3,10 +3,13 @@
 // ground shows around them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +24,7 @@
 #include "engine/gl/GlDevice.h"
 #include "engine/gl/SceneRenderer.h"
 #include "engine/math/Quaternion.h"
+#include "engine/packages/GlbMeshReader.h"
 #include "engine/render/AssetRef.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -46,6 +50,13 @@ std::shared_ptr<engine::Material> MaterialFrom(const std::string& relative) {
     auto m = std::make_shared<engine::Material>(engine::Shader::Register(d.at("shader").get<std::string>()));
     m->SetColor(d.at("color").get<Color>());
     return m;
+}
+
+// One of the car's meshes that the build generates beside its package.
+std::shared_ptr<engine::Mesh> ReadGlb(const std::string& name, std::string& error) {
+    std::ifstream in(std::string(GS_BINARY_DIR) + "/assets/school/stage/car/common/" + name, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return engine::GlbMeshReader::Read(bytes, error);
 }
 
 // Named asset references of a template become references to live assets.
@@ -91,8 +102,10 @@ protected:
 
 TEST_F(glGround, CarsShowWhereTheCameraProjectsThem) {
     std::string error;
-    auto cube = engine::Mesh::FromJson(ReadJson("assets/school/car/common/cube.mesh.json"), error);
-    ASSERT_TRUE(cube) << error;
+    auto bodyMesh = ReadGlb("body.glb", error);
+    ASSERT_TRUE(bodyMesh) << error;
+    auto wheelMesh = ReadGlb("wheel.glb", error);
+    ASSERT_TRUE(wheelMesh) << error;
     auto groundMesh = engine::Mesh::FromJson(ReadJson("assets/school/scenes/Area1/common/ground.mesh.json"), error);
     ASSERT_TRUE(groundMesh) << error;
     auto body = MaterialFrom("assets/school/car/common/body.mat.json");
@@ -103,7 +116,8 @@ TEST_F(glGround, CarsShowWhereTheCameraProjectsThem) {
     plane->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(ground);
 
     auto car = ReadJson("assets/school/car/Car.prefab.json");
-    Link(car, {{"common/cube.mesh.json", engine::AssetRef::Write(cube)},
+    Link(car, {{"common/body.glb", engine::AssetRef::Write(bodyMesh)},
+               {"common/wheel.glb", engine::AssetRef::Write(wheelMesh)},
                {"common/body.mat.json", engine::AssetRef::Write(body)},
                {"common/wheel.mat.json", engine::AssetRef::Write(MaterialFrom("assets/school/car/common/wheel.mat.json"))}});
     const Vector3 places[] = {{-12, 0, 4}, {0, 0, -6}, {14, 0, 8}};
@@ -133,8 +147,8 @@ TEST_F(glGround, CarsShowWhereTheCameraProjectsThem) {
     for (engine::SceneObject* c : cars) {
         engine::Transform* bodyT = c->GetTransform()->FindDeep("body");
         ASSERT_NE(bodyT, nullptr);
-        // The middle of the roof: the body's top face.
-        const auto p = at(bodyT->TransformPoint({0, 0.5f, 0}));
+        // The middle of the roof (the cabin's top, behind the body's centre).
+        const auto p = at(bodyT->TransformPoint({0, 0.69f, -0.55f}));
         EXPECT_GT(p[0], 110) << "body colour at the car";
         EXPECT_LT(std::abs(p[0] - p[1]), 12) << "grey-white, not the ground's green";
         // Three metres to the car's side: the ground.

@@ -231,6 +231,7 @@ TEST_F(glScene, FramesAndScreenshotArePngsTopRowFirst) {
     const auto dir = std::filesystem::temp_directory_path() / ("gs-gl-frames-" + std::to_string(::getpid()));
     engine::gl::FrameWriter writer((dir / "frames").string(), 2, (dir / "shot.png").string());
     for (int frame = 0; frame < 5; ++frame) writer.OnFrame(*context, frame);
+    writer.Flush();  // written on the writer's thread
     EXPECT_EQ(writer.framesWritten(), 3);
     EXPECT_TRUE(std::filesystem::exists(dir / "frames" / "frame_000004.png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "frames" / "frame_000003.png"));
@@ -262,6 +263,7 @@ TEST_F(glScene, FrameOutputDrawsOnTheLoopsRenderHook) {
     ASSERT_TRUE(out) << error;
     for (int i = 0; i < 7; ++i) loop.Step(1.0f / 30);
     EXPECT_EQ(out->framesDrawn(), 7);
+    out->Flush();
     EXPECT_EQ(out->writer().framesWritten(), 3);  // frames 0, 3, 6
     EXPECT_TRUE(std::filesystem::exists(dir / "frames" / "frame_000006.png"));
     EXPECT_TRUE(out->Finish());

@@ -414,6 +414,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "unsupported file type '.so'"},
         CliCase{"bad json", {{"a.json", "{nope"}}, "--out $OUT $SRC", 1, "a.json: not valid JSON"},
         CliCase{"fake png", {{"t.png", "hello"}}, "--out $OUT $SRC", 1, "not a PNG image"},
+        CliCase{"fake glb", {{"car.glb", "glTF, but only the magic of one"}}, "--out $OUT $SRC", 1,
+                "car.glb: glb: header: glTF version"},
         CliCase{"same name twice", {{"a.txt", "x"}, {"A.txt", "y"}}, "--out $OUT $SRC", 1, "duplicate asset name"},
         CliCase{"list a folder", {}, "--list $SRC", 1, "not a regular file"},
         CliCase{"list a non-package", {{"x.pkg", "just text, not a package at all, long enough for a header"}},

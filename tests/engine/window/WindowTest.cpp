@@ -242,4 +242,77 @@ TEST(Window, OpensA33CoreContextOnAVirtualDisplayAndDraws) {
     Screen::Reset();
 }
 
+// A window on a private X server for one test.
+class OnVirtualDisplay : public testing::Test {
+protected:
+    void SetUp() override {
+        if (access("/usr/bin/Xvfb", X_OK) != 0)
+            GTEST_FAIL() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+        env_.emplace("DISPLAY", x_.display().c_str());
+        wl_.emplace("WAYLAND_DISPLAY", nullptr);
+        Screen::Reset();
+    }
+    void TearDown() override { Screen::Reset(); }
+
+    VirtualDisplay x_;  // 320 x 240
+    std::optional<ScopedEnv> env_, wl_;
+};
+
+TEST_F(OnVirtualDisplay, FullScreenTakesTheMonitorsSizeAndTheScreenFollows) {
+    window::WindowOptions options;
+    options.fullscreen = true;
+    options.width = options.height = 0;  // the monitor's own mode
+    options.samples = 0;
+    std::string error;
+    auto w = window::GlfwWindow::Create(options, &error);
+    ASSERT_NE(w, nullptr) << error;
+    EXPECT_TRUE(w->fullscreen());
+    EXPECT_EQ(w->Width(), 320);
+    EXPECT_EQ(w->Height(), 240);
+    EXPECT_EQ(Screen::width(), 320);
+    EXPECT_EQ(Screen::height(), 240);
+}
+
+TEST_F(OnVirtualDisplay, AnUnknownMonitorIsRefusedNamingTheMonitorsThereAre) {
+    Log::SetStderr(false);
+    window::WindowOptions options;
+    options.fullscreen = true;
+    options.monitor = "7";
+    std::string error;
+    EXPECT_EQ(window::GlfwWindow::Create(options, &error), nullptr);
+    EXPECT_NE(error.find("no monitor \"7\"; there are 0 ("), std::string::npos) << error;
+    Log::SetStderr(true);
+}
+
+TEST_F(OnVirtualDisplay, TheX11ScreensaverIsSuspendedWhileTheScreenNeverSleeps) {
+    std::string error;
+    auto w = window::GlfwWindow::Create(64, 48, "test", &error);
+    ASSERT_NE(w, nullptr) << error;
+    w->PollEvents(0);
+    EXPECT_FALSE(w->sleepInhibitor().inhibiting());
+    Screen::SetSleepTimeout(SleepTimeout::NeverSleep);
+    w->PollEvents(0.1);
+    EXPECT_TRUE(w->sleepInhibitor().inhibiting()) << "Xvfb has the screensaver extension";
+    Screen::SetSleepTimeout(SleepTimeout::SystemSetting);
+    w->PollEvents(0.2);
+    EXPECT_FALSE(w->sleepInhibitor().inhibiting());
+}
+
+TEST_F(OnVirtualDisplay, ThePointerHidesAfterItsIdleTime) {
+    window::WindowOptions options;
+    options.width = 64;
+    options.height = 48;
+    options.cursorIdleSeconds = 2;
+    std::string error;
+    auto w = window::GlfwWindow::Create(options, &error);
+    ASSERT_NE(w, nullptr) << error;
+    w->PollEvents(100.0);
+    EXPECT_FALSE(w->cursorHidden());
+    w->PollEvents(101.9);
+    EXPECT_FALSE(w->cursorHidden());
+    w->PollEvents(102.0);
+    EXPECT_TRUE(w->cursorHidden());
+}
+
 }  // namespace

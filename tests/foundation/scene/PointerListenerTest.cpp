@@ -128,8 +128,10 @@ TEST_F(PointerTest, APressWithoutMovementIsAScrollClickAndAClick) {
 }
 
 TEST_F(PointerTest, ListenersWithoutSubscribersIgnoreEverything) {
-    TriggerListener::Get(item);
-    EventTriggerListener::Get(SceneObject::Create("other", item->GetTransform()));
+    engine::LogCapture logged(engine::LogLevel::Warning);
+    auto* t = TriggerListener::Get(item);
+    auto* other = SceneObject::Create("other", item->GetTransform());
+    auto* e = EventTriggerListener::Get(other);
     Press();
     Move(50);
     Release(50);
@@ -137,7 +139,13 @@ TEST_F(PointerTest, ListenersWithoutSubscribersIgnoreEverything) {
     Release();
     system->SetSelectedGameObject(item);
     loop.Step(0.03f);
-    SUCCEED();
+    // Nothing subscribed, so nothing failed or was reported, and the
+    // listeners are still the ones each object carries.
+    EXPECT_EQ(logged.All(), "");
+    EXPECT_EQ(TriggerListener::Get(item), t);
+    EXPECT_EQ(EventTriggerListener::Get(other), e);
+    EXPECT_TRUE(t->CheckScrollClick()) << "the last press did not drag";
+    EXPECT_EQ(system->currentSelectedGameObject(), item);
 }
 
 TEST_F(PointerTest, SelectionReachesBothListenerKinds) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "livemap/MotionSampleText.h"
+#include "net/MotionSample.h"
 #include "tests/support/CarTemplateLayout.h"
 #include "tests/support/LiveMapFixtures.h"
 #include "engine/app/Application.h"
@@ -107,7 +109,7 @@ protected:
         return s;
     }
     static void Send(const std::string& id, std::shared_ptr<RobotMotionTrailResult> s) {
-        EventManager::Instance().Send(id, {std::any(CarController::MotionSample(std::move(s)))});
+        EventManager::Instance().Send(id, {std::any(MotionSample(std::move(s)))});
     }
 
     // Two areas, A shown; A at (30, 120), B at (31, 121).
@@ -127,7 +129,7 @@ struct PosCase {
 class ReadPosTable : public testing::TestWithParam<PosCase> {};
 TEST_P(ReadPosTable, Reads) {
     Vector3 v(9, 9, 9);
-    EXPECT_EQ(CarController::ReadPos(GetParam().json, v), GetParam().ok) << GetParam().json;
+    EXPECT_EQ(MotionSampleText::ReadPos(GetParam().json, v), GetParam().ok) << GetParam().json;
     if (GetParam().ok) ExpectNear(v, GetParam().value);
 }
 INSTANTIATE_TEST_SUITE_P(Texts, ReadPosTable, testing::Values(
@@ -145,28 +147,28 @@ INSTANTIATE_TEST_SUITE_P(Texts, ReadPosTable, testing::Values(
 
 TEST(ReadRot, RejectsDegenerateAndNormalises) {
     Quaternion q;
-    EXPECT_FALSE(CarController::ReadRot(R"({"x":0,"y":0,"z":0,"w":0})", q));
-    EXPECT_FALSE(CarController::ReadRot(R"({"x":1e-7,"y":0,"z":0,"w":1e-7})", q));
-    EXPECT_FALSE(CarController::ReadRot(R"({})", q));
-    EXPECT_FALSE(CarController::ReadRot(R"({"x":0,"y":0,"z":0,"w":1e40})", q));
-    ASSERT_TRUE(CarController::ReadRot(R"({"x":0,"y":0,"z":0,"w":2})", q));
+    EXPECT_FALSE(MotionSampleText::ReadRot(R"({"x":0,"y":0,"z":0,"w":0})", q));
+    EXPECT_FALSE(MotionSampleText::ReadRot(R"({"x":1e-7,"y":0,"z":0,"w":1e-7})", q));
+    EXPECT_FALSE(MotionSampleText::ReadRot(R"({})", q));
+    EXPECT_FALSE(MotionSampleText::ReadRot(R"({"x":0,"y":0,"z":0,"w":1e40})", q));
+    ASSERT_TRUE(MotionSampleText::ReadRot(R"({"x":0,"y":0,"z":0,"w":2})", q));
     ExpectSameRotation(q, Quaternion::Identity());
-    ASSERT_TRUE(CarController::ReadRot(R"({"x":0,"y":0.7071068,"z":0,"w":0.7071068})", q));
+    ASSERT_TRUE(MotionSampleText::ReadRot(R"({"x":0,"y":0.7071068,"z":0,"w":0.7071068})", q));
     ExpectSameRotation(q, Quaternion::Euler(0, 90, 0));
 }
 
 TEST(ReadInfo, GearAsNumberOrName) {
     RobotCarStateModel m;
-    ASSERT_TRUE(CarController::ReadInfo(
+    ASSERT_TRUE(MotionSampleText::ReadInfo(
         R"({"CurEngineRpmSpeed":812.7,"CurCarSpeed":12.5,"SteeringAngle":-30,"GearsType":6})", m));
     EXPECT_FLOAT_EQ(m.CurEngineRpmSpeed, 812.7f);
     EXPECT_FLOAT_EQ(m.CurCarSpeed, 12.5f);
     EXPECT_FLOAT_EQ(m.SteeringAngle, -30);
     EXPECT_EQ(m.gearsType, GearsType::ReverseGear);
-    ASSERT_TRUE(CarController::ReadInfo(R"({"GearsType":"D"})", m));
+    ASSERT_TRUE(MotionSampleText::ReadInfo(R"({"GearsType":"D"})", m));
     EXPECT_EQ(m.gearsType, GearsType::D);
-    EXPECT_FALSE(CarController::ReadInfo(R"({"GearsType":"Z"})", m));
-    EXPECT_FALSE(CarController::ReadInfo("not json", m));
+    EXPECT_FALSE(MotionSampleText::ReadInfo(R"({"GearsType":"Z"})", m));
+    EXPECT_FALSE(MotionSampleText::ReadInfo("not json", m));
     // The same text through the general JSON reader gives the same record.
     const RobotCarStateModel general = JsonHelper::ToObject<RobotCarStateModel>(
         std::optional<std::string_view>(R"({"CurEngineRpmSpeed":812.7,"CurCarSpeed":12.5,"GearsType":6})"));
@@ -176,12 +178,12 @@ TEST(ReadInfo, GearAsNumberOrName) {
 
 TEST(ReadLatLon, NeedsBothKeys) {
     double lat = 0, lon = 0;
-    ASSERT_TRUE(CarController::ReadLatLon(R"({"s23":"30.5","s22":120.25})", lat, lon));
+    ASSERT_TRUE(MotionSampleText::ReadLatLon(R"({"s23":"30.5","s22":120.25})", lat, lon));
     EXPECT_DOUBLE_EQ(lat, 30.5);
     EXPECT_DOUBLE_EQ(lon, 120.25);
-    EXPECT_FALSE(CarController::ReadLatLon(R"({"s23":"30.5"})", lat, lon));
-    EXPECT_FALSE(CarController::ReadLatLon(R"({"s23":"x","s22":"1"})", lat, lon));
-    EXPECT_FALSE(CarController::ReadLatLon("", lat, lon));
+    EXPECT_FALSE(MotionSampleText::ReadLatLon(R"({"s23":"30.5"})", lat, lon));
+    EXPECT_FALSE(MotionSampleText::ReadLatLon(R"({"s23":"x","s22":"1"})", lat, lon));
+    EXPECT_FALSE(MotionSampleText::ReadLatLon("", lat, lon));
 }
 
 struct TextCase {
@@ -235,6 +237,17 @@ TEST_F(CarTest, CardAndSetUp) {
     EXPECT_EQ(EventManager::Instance().ListenerCount("D1"), 1u);
     car->DestroyObj();
     EXPECT_EQ(EventManager::Instance().ListenerCount("D1"), 0u);
+}
+
+// A car leaves the bus under the key it joined with, even when its object's
+// name no longer is its device id.
+TEST_F(CarTest, ARenamedCarStillLeavesTheBusWhenDestroyed) {
+    CarController* car = MakeCar("D1");
+    ASSERT_EQ(EventManager::Instance().ListenerCount("D1"), 1u);
+    car->Owner()->SetName("renamed");
+    engine::Object::DestroyImmediate(car->Owner());
+    EXPECT_EQ(EventManager::Instance().ListenerCount("D1"), 0u);
+    EXPECT_EQ(EventManager::Instance().ListenerCount("renamed"), 0u);
 }
 
 TEST_F(CarTest, SampleTweensToItsPose) {
@@ -307,6 +320,41 @@ TEST_F(CarTest, QueueIsCappedAndDrainsWhileHidden) {
     EXPECT_TRUE(car->CarTrailList.empty());
     loop.StepFor(0.5, kDt);
     ExpectNear(car->GetTransform()->Position(), {8, 0, 0});
+}
+
+// Frames slower than the samples (5 fps against 10 Hz): the car catches up
+// instead of playing its queue one a frame, so the pose it is given is never
+// more than a second older than the newest sample it has received, and it
+// ends on the newest. Samples without a time still play one a frame.
+TEST_F(CarTest, SlowFramesCatchUpToTheNewestSample) {
+    CarController* car = MakeCar("D1");
+    loop.Step(kDt);
+    constexpr std::int64_t kStart = 1700000000000;
+    std::int64_t newest = 0;
+    int sent = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        for (int i = 0; i < 2; ++i, ++sent) {
+            auto s = Sample("D1", PosJson(float(sent) * 0.1f, 0, 0));
+            newest = kStart + sent * 100;
+            s->set_timestamp(newest);
+            Send("D1", s);
+        }
+        const std::vector<MotionSample> before(car->CarTrailList.begin(), car->CarTrailList.end());
+        loop.Step(0.2f);
+        const std::size_t left = car->CarTrailList.size();
+        ASSERT_LT(left, before.size()) << "frame " << frame;
+        const auto& applied = before[before.size() - left - 1];
+        EXPECT_LE(newest - applied->timestamp(), 1000) << "frame " << frame;
+    }
+    EXPECT_LE(car->CarTrailList.size(), 10u);
+    loop.StepFor(3.0, 0.2f);
+    EXPECT_TRUE(car->CarTrailList.empty());
+    ExpectNear(car->GetTransform()->Position(), {float(sent - 1) * 0.1f, 0, 0});
+
+    // The same time on every sample: nothing to catch up by, one a frame.
+    for (int i = 0; i < 4; ++i) Send("D1", Sample("D1", PosJson(float(i), 0, 9)));
+    loop.Step(0.2f);
+    EXPECT_EQ(car->CarTrailList.size(), 3u);
 }
 
 TEST_F(CarTest, AreaPickCadenceAndVisibility) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "livemap/MotionSampleText.h"
 #include "livemap/CarController.h"
 #include "livemap/EnumDate.h"
 
@@ -34,7 +35,7 @@ class PosForms : public testing::TestWithParam<FormCase> {};
 
 TEST_P(PosForms, ReadAsJson) {
     Vector3 v(-9, -9, -9);
-    ASSERT_EQ(CarController::ReadPos(GetParam().json, v), GetParam().ok) << GetParam().json;
+    ASSERT_EQ(MotionSampleText::ReadPos(GetParam().json, v), GetParam().ok) << GetParam().json;
     if (GetParam().ok) {
         EXPECT_FLOAT_EQ(v.x, GetParam().value.x) << GetParam().json;
         EXPECT_FLOAT_EQ(v.y, GetParam().value.y) << GetParam().json;
@@ -99,7 +100,7 @@ struct GearCase {
 class GearForms : public testing::TestWithParam<GearCase> {};
 TEST_P(GearForms, ReadAsJson) {
     RobotCarStateModel m;
-    ASSERT_EQ(CarController::ReadInfo(GetParam().json, m), GetParam().ok) << GetParam().json;
+    ASSERT_EQ(MotionSampleText::ReadInfo(GetParam().json, m), GetParam().ok) << GetParam().json;
     if (GetParam().ok) {
         EXPECT_EQ(m.gearsType, GetParam().gear) << GetParam().json;
     }
@@ -116,12 +117,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, GearForms, testing::Values(
 
 TEST(LatLonForms, NumbersTextsAndNull) {
     double lat = 0, lon = 0;
-    ASSERT_TRUE(CarController::ReadLatLon(R"({"s1":"1","s23":23.125,"s22":" +113.5 ","s2":{"a":1}})", lat, lon));
+    ASSERT_TRUE(MotionSampleText::ReadLatLon(R"({"s1":"1","s23":23.125,"s22":" +113.5 ","s2":{"a":1}})", lat, lon));
     EXPECT_DOUBLE_EQ(lat, 23.125);
     EXPECT_DOUBLE_EQ(lon, 113.5);
-    EXPECT_FALSE(CarController::ReadLatLon(R"({"s23":null,"s22":"113.5"})", lat, lon));
-    EXPECT_FALSE(CarController::ReadLatLon(R"({"s23":"23.1","s22":""})", lat, lon));
-    EXPECT_FALSE(CarController::ReadLatLon(R"({"s23":"23.1","s22":"113.5",})", lat, lon));
+    EXPECT_FALSE(MotionSampleText::ReadLatLon(R"({"s23":null,"s22":"113.5"})", lat, lon));
+    EXPECT_FALSE(MotionSampleText::ReadLatLon(R"({"s23":"23.1","s22":""})", lat, lon));
+    EXPECT_FALSE(MotionSampleText::ReadLatLon(R"({"s23":"23.1","s22":"113.5",})", lat, lon));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/scene/ScreenAssembly.h"
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
 #include "engine/core/Loop.h"
@@ -43,12 +44,8 @@ protected:
         engine::Log::SetStderr(false);
         engine::Resources::Clear();
         engine::Resources::SetRoot(GS_SOURCE_DIR "/assets");
-        engine::RegisterRenderComponents();
-        Robot::RobotGenerateMap::RegisterComponentTypes();
-        Robot::RobotGenerateMap::jxlistItem.reset();
+        groundscreen::ScreenAssembly::ResetSession();
         AllState::_schoolId = "S1";
-        AllState::_mapPoint.clear();
-        AllState::isCam = false;
         ConfigResultDataJsonClass config;
         for (const auto& [key, x] : {std::pair<const char*, float>{"AREA1", 0.0f}, {"AREA2", 100.0f}}) {
             ScenesDataJsonClass scene;
@@ -58,11 +55,9 @@ protected:
         }
         ServerDataContainer::Instance()._ServerConfigResData = config;
 
-        engine::SceneObject* cam = engine::SceneObject::Create("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->AddComponent<engine::Camera>();
-        camera = cam->AddComponent<CameraControl>();
-        map = engine::SceneObject::Create("WebGlMger")->AddComponent<WebGlMger>();
+        groundscreen::MapScene scene = groundscreen::ScreenAssembly::Build(loop);
+        camera = scene.camera->GetComponent<CameraControl>();
+        map = scene.map;
         for (const auto& [name, move] : {std::pair<const char*, float>{"AREA1", 40.0f}, {"AREA2", 80.0f}}) {
             auto area = std::make_shared<AreaData>();
             area->sceneName = name;
@@ -77,10 +72,7 @@ protected:
         }
         loop.Step(0.01f);
     }
-    ~AreaSwitchTest() override {
-        ServerDataContainer::Instance()._ServerConfigResData.reset();
-        AllState::_mapPoint.clear();
-    }
+    ~AreaSwitchTest() override { groundscreen::ScreenAssembly::ResetSession(); }
 
     void Show(int i) {
         map->currentArea = map->areaData[i];

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/SessionReset.h"
+#include "app/scene/ScreenAssembly.h"
 #include "content/ResFixManager.h"
 #include "devicesim/ContentDelivery.h"
 #include "devicesim/ResourceService.h"
@@ -29,6 +30,7 @@
 #include "engine/app/SystemInfo.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Loop.h"
+#include "engine/core/Time.h"
 #include "engine/core/Object.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneObject.h"
@@ -104,12 +106,6 @@ protected:
         urls["httpAndWSUrls"][0]["websocketUrl"] = sim_.WsUrl();
         engine::Resources::AddJson("HttpUrl", urls);
 
-        engine::ui::RegisterComponentTypes();
-        engine::RegisterRenderComponents();
-        engine::RegisterAudioComponents();
-        Robot::RobotGenerateMap::RegisterComponentTypes();
-        Robot::RobotGenerateMap::jxlistItem.reset();
-
         files_ = ContentDelivery::Install(cdn_, config_["contentDelivery"]);
         // The car and the voices come as packages; both areas are generated.
         resources_ = std::make_unique<ResourceService>(sim_, GS_BINARY_DIR "/assets/school/packages");
@@ -121,14 +117,14 @@ protected:
         engine::HostChannel::Install(host_);
         ResetSession();
 
-        engine::SceneObject::Create("AudioParent");
-        panel_ = engine::SceneObject::Create("Canvas")->AddComponent<UpdateInfomation>();
-        engine::SceneObject* cam = engine::SceneObject::Create("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->AddComponent<engine::Camera>();
-        camera_ = cam->AddComponent<CameraControl>();
-        map_ = engine::SceneObject::Create("WebGlMger")->AddComponent<WebGlMger>();
+        // The program's own screen: every component group and hook, the map
+        // scene in its order.
+        groundscreen::MapScene scene = groundscreen::ScreenAssembly::Build(loop_);
+        map_ = scene.map;
+        camera_ = scene.camera->GetComponent<CameraControl>();
         loop_.Step(0.01f);
+        // The map manager puts the panel on the canvas when it wakes.
+        panel_ = scene.canvas->GetComponent<UpdateInfomation>();
     }
 
     void TearDown() override {
@@ -145,7 +141,7 @@ protected:
         fs::remove_all(root_, ec);
     }
 
-    static void ResetSession() { testsupport::ResetSessionState(); }
+    static void ResetSession() { groundscreen::ScreenAssembly::ResetSession(); }
 
     // Frames of 0.05 game seconds with real time for the sockets.
     bool StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
@@ -363,28 +359,33 @@ TEST_F(ChainTest, NoPrivilegeShowsTheNoticeAndStopsTheChain) {
 struct RetryCase {
     const char* name;
     int failedQueries;   // each content check makes up to 3 attempts
-    bool comesUp;
+    int runs;            // content checks until the map comes up
 };
 class ContentRetry : public ChainTest, public testing::WithParamInterface<RetryCase> {};
 
-TEST_P(ContentRetry, AFailedContentStepIsRetriedExactlyOnce) {
+// The first retry follows at once; later ones wait 2 s, then 4 s, ...
+TEST_P(ContentRetry, AFailedContentStepIsRetriedUntilItSucceeds) {
     resources_->FailNext(GetParam().failedQueries);
     Start();
-    if (GetParam().comesUp) {
-        ASSERT_TRUE(StepUntil([&] { return FlewIn(); }));
-        EXPECT_FALSE(map_->NeedReload);
-    } else {
+    if (GetParam().runs > 2) {
         ASSERT_TRUE(StepUntil([&] { return resources_->QueryCount() == 6 && map_->NeedReload; }));
-        StepGame(3);
+        // Nothing is asked again before the wait is over.
+        StepGame(1.8);
+        EXPECT_EQ(Count(kPrivilege), 2);
+        EXPECT_EQ(panel_->powerMessage, "系统异常，请稍后重试");
     }
-    EXPECT_EQ(Count(kPrivilege), 2);
+    ASSERT_TRUE(StepUntil([&] { return FlewIn(); }));
+    EXPECT_FALSE(map_->NeedReload);
+    EXPECT_EQ(Count(kPrivilege), GetParam().runs);
     EXPECT_EQ(map_->NeedReloadIndex, 1);
-    EXPECT_EQ(resources_->QueryCount(), GetParam().comesUp ? 4 : 6);
+    EXPECT_EQ(resources_->QueryCount(), GetParam().failedQueries + 1);
     EXPECT_EQ(Count(kSiteConfig), 1);
+    EXPECT_EQ(map_->areaData.size(), 2u);
+    EXPECT_EQ(panel_->PowerID, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContentRetry,
-                         testing::Values(RetryCase{"SecondRunComesUp", 3, true}, RetryCase{"SecondFailureStays", 6, false}),
+                         testing::Values(RetryCase{"SecondRunComesUp", 3, 2}, RetryCase{"ThirdRunComesUpLater", 6, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct SiteCase {
@@ -444,6 +445,116 @@ TEST_F(ChainTest, AreasWaitForASlowSiteConfiguration) {
     ASSERT_TRUE(StepUntil([&] { return FlewIn(); }));
     EXPECT_EQ(map_->areaData.size(), 2u);
 }
+
+// A late service: the chain must end exactly as a prompt one does.
+class LateService : public ChainTest {
+protected:
+    bool Up() {
+        return StepUntil([&] { return FlewIn() && service_->LoginCount() >= 1 && map_->cars.size() == 2; },
+                         std::chrono::seconds(60));
+    }
+    void ExpectOneGround() {
+        StepGame(3);   // nothing more may follow
+        EXPECT_EQ(map_->areaData.size(), 2u);
+        EXPECT_EQ(map_->cars.size(), 2u);
+        EXPECT_EQ(sim_.AcceptedCount(), 1u);
+        EXPECT_EQ(sim_.Connections().size(), 1u);
+        EXPECT_EQ(service_->LoginCount(), 1);
+        EXPECT_EQ(Count(kPrivilege), 1);
+        EXPECT_EQ(Count(kSiteConfig), 1);
+        EXPECT_EQ(resources_->QueryCount(), 1);
+        EXPECT_EQ(HostCalls("hideSplash"), 1);
+        EXPECT_EQ(AllState::_coachName, "李教练");
+        EXPECT_EQ(panel_->PowerID, 4);
+        EXPECT_EQ(camera_->maxDistance, 62);
+    }
+    std::string Scenes() const {
+        for (const auto& e : config_["http"])
+            if (e["path"] == "/robot/getSchoolScenes") return e["reply"].dump();
+        return {};
+    }
+};
+
+TEST_F(LateService, AServiceThatStartsEightSecondsLateBringsUpTheGround) {
+    sim_.StopListening();
+    Start();
+    StepGame(8);
+    EXPECT_EQ(sim_.RequestCount(), 0u);
+    EXPECT_EQ(panel_->powerMessage, "系统异常，请稍后重试");
+    EXPECT_FALSE(map_->isLoaded);
+    ASSERT_TRUE(sim_.ResumeListening());
+    ASSERT_TRUE(Up());
+    EXPECT_EQ(Count("/robot/getSchoolScenes"), 1);
+    ExpectOneGround();
+}
+
+TEST_F(LateService, SiteScenesFailingThreeTimesAreAskedForAgainWithGrowingWaits) {
+    auto failures = std::make_shared<std::atomic<int>>(0);
+    sim_.Handle("GET", "/robot/getSchoolScenes", [failures, text = Scenes()](const devicesim::RecordedRequest&) {
+        if (failures->fetch_add(1) < 3) return devicesim::HttpReply::Json(R"({"code":500})", 500);
+        return devicesim::HttpReply::Json(text);
+    });
+    Start();
+    // Attempts at 0, 2 s, 6 s and 14 s of game time: at most one in flight, none in between.
+    ASSERT_TRUE(StepUntil([&] { return Count("/robot/getSchoolScenes") == 1; }));
+    StepGame(1.8);
+    EXPECT_EQ(Count("/robot/getSchoolScenes"), 1);
+    EXPECT_EQ(panel_->powerMessage, "系统异常，请稍后重试");
+    ASSERT_TRUE(StepUntil([&] { return Count("/robot/getSchoolScenes") == 2; }));
+    StepGame(3.8);
+    EXPECT_EQ(Count("/robot/getSchoolScenes"), 2);
+    ASSERT_TRUE(Up());
+    EXPECT_EQ(Count("/robot/getSchoolScenes"), 4);
+    ExpectOneGround();
+}
+
+TEST(ChainRetryDelay, DoublesFromTwoSecondsToThirty) {
+    std::vector<double> waits;
+    for (int failures = 1; failures <= 7; ++failures) waits.push_back(WebGlMger::RetryDelay(failures));
+    EXPECT_EQ(waits, (std::vector<double>{2, 4, 8, 16, 30, 30, 30}));
+}
+
+// The network banner follows the device-service socket on either view.
+class OfflineBanner : public LateService, public testing::WithParamInterface<ESenceInfo> {};
+
+TEST_P(OfflineBanner, ShowsWithinFourSecondsOfTheServiceGoingAndHidesAfterTheLogin) {
+    Start();
+    ASSERT_TRUE(Up());
+    if (GetParam() == ESenceInfo::smallMap) {
+        map_->SetCarState("DEV101");
+        ASSERT_EQ(AllState::_currentMap, ESenceInfo::smallMap);
+    }
+    StepGame(1);
+    ASSERT_FALSE(panel_->NetworkBannerShown());
+
+    sim_.StopListening();
+    sim_.DropAll();
+    // From the moment the screen can know: the close reaches it in real time.
+    ASSERT_TRUE(StepUntil([&] { return !AsyncWebClient::Existing()->IsConnected(); }));
+    const double gone = engine::Time::UnscaledTime();
+    ASSERT_TRUE(StepUntil([&] { return panel_->NetworkBannerShown(); }));
+    const double after = engine::Time::UnscaledTime() - gone;
+    EXPECT_GE(after, 3.0);
+    EXPECT_LE(after, 4.0);
+    engine::SceneObject* banner = panel_->networkDisconnection.Get();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->ActiveSelf());
+    const char* image = GetParam() == ESenceInfo::smallMap ? "Imagesmall" : "Imagebig";
+    ASSERT_NE(banner->FindDescendant(image), nullptr);
+    EXPECT_TRUE(banner->FindDescendant(image)->ActiveSelf());
+    // Still away: it stays.
+    StepGame(5);
+    EXPECT_TRUE(panel_->NetworkBannerShown());
+
+    ASSERT_TRUE(sim_.ResumeListening());
+    ASSERT_TRUE(StepUntil([&] { return service_->LoginCount() == 2 && !panel_->NetworkBannerShown(); },
+                          std::chrono::seconds(60)));
+    EXPECT_FALSE(banner->ActiveSelf());
+    EXPECT_EQ(sim_.Connections().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, OfflineBanner, testing::Values(ESenceInfo::bigMap, ESenceInfo::smallMap),
+                         [](const auto& info) { return std::string(info.param == ESenceInfo::bigMap ? "BigMap" : "SmallMap"); });
 
 TEST_F(ChainTest, TheSchoolScenesHookBelongsToOneLiveManager) {
     Start();

@@ -130,11 +130,10 @@ TEST_F(WebRequestTest, ErrorImagesBodyIsWrittenAsJsonAndTheActionRunsEveryTime) 
 
 TEST_F(WebRequestTest, ContentDeliveryRefusesABaseThatIsNotHttps) {
     engine::Settings::Main().Set(WebRequest::kContentDeliveryBaseSetting, sim.HttpUrl());
-    std::optional<engine::HttpResult> got;
-    WebRequest::GetContentDeliveryFile(WebRequest::kWhitelistPath, [&](const engine::HttpResult& r) { got = r; });
-    ASSERT_TRUE(devicesim::PumpUntil([&] { return got.has_value(); }, 3s));
-    EXPECT_FALSE(got->ok);
-    EXPECT_EQ(got->error.rfind("scheme:", 0), 0u);
+    auto fetch = WebRequest::FetchContentDeliveryFile(WebRequest::kWhitelistPath);
+    ASSERT_TRUE(devicesim::PumpUntil([&] { return fetch->op->IsDone(); }, 3s));
+    EXPECT_FALSE(fetch->result.ok);
+    EXPECT_EQ(fetch->result.error.rfind("scheme:", 0), 0u);
     Settle();
     EXPECT_TRUE(sim.Requests().empty());
 }
@@ -151,10 +150,10 @@ protected:
         engine::Settings::Main().Set(WebRequest::kContentDeliveryBaseSetting, cdn.HttpUrl() + "/");
     }
     std::optional<engine::HttpResult> Fetch() {
-        std::optional<engine::HttpResult> got;
-        WebRequest::GetContentDeliveryFile(WebRequest::kWhitelistPath, [&](const engine::HttpResult& r) { got = r; });
-        devicesim::PumpUntil([&] { return got.has_value(); }, 5s);
-        return got;
+        auto fetch = WebRequest::FetchContentDeliveryFile(WebRequest::kWhitelistPath);
+        devicesim::PumpUntil([&] { return fetch->op->IsDone(); }, 5s);
+        if (!fetch->op->IsDone()) return std::nullopt;
+        return fetch->result;
     }
     devicesim::Server cdn{TlsOptions()};
     static devicesim::ServerOptions TlsOptions() {

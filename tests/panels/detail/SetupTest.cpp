@@ -1,5 +1,9 @@
 // The panel's set-up from the packaged templates, its loading screen and
 // its buttons.
+#include <vector>
+
+#include "engine/core/Prefab.h"
+#include "engine/render/Texture2D.h"
 #include "engine/tween/Tweens.h"
 #include "panels/ClickBtnNew.h"
 #include "tests/panels/detail/PanelFixture.h"
@@ -222,6 +226,84 @@ TEST_F(SetupTest, BrakeBannerCountdownShowsWholeSecondsAndHidesTheBannerAtZero) 
     EXPECT_FALSE(banner->ActiveSelf());
     EXPECT_FALSE(countdown.IsRunning());
     EXPECT_EQ(TextAt(banner, "Time")->text, "0");
+}
+
+}  // namespace
+
+namespace {
+
+// The loading bar's fill follows the percentage that the map writes; the
+// packaged loading screen starts it empty, filling from the left.
+TEST_F(SetupTest, TheLoadingBarFillsWithTheProgress) {
+    struct Case {
+        const char* text;
+        float fill;
+    };
+    engine::Image* bar = panel->progreesImage.Get();
+    ASSERT_NE(bar, nullptr);
+    for (const Case& c : {Case{"0%", 0.0f}, Case{"7%", 0.07f}, Case{"42%", 0.42f}, Case{"98%", 0.98f},
+                          Case{"100%", 1.0f}, Case{"%", 0.0f}}) {
+        panel->SetProgress(c.text);
+        EXPECT_EQ(panel->progreesText->text, c.text);
+        EXPECT_FLOAT_EQ(bar->fillAmount(), c.fill) << c.text;
+    }
+
+    engine::Prefab canvas = engine::Resources::LoadTemplate("Prefabs/UI/Canvas");
+    ASSERT_TRUE(canvas);
+    engine::SceneObject* made = engine::Instantiate(canvas);
+    ASSERT_NE(made, nullptr);
+    engine::Transform* image = made->GetTransform()->Find("Loadiing/load/Image");
+    ASSERT_NE(image, nullptr);
+    auto* packaged = image->Owner()->GetComponent<engine::Image>();
+    ASSERT_NE(packaged, nullptr);
+    EXPECT_EQ(packaged->type, engine::Image::Type::Filled);
+    EXPECT_EQ(packaged->fillMethod, engine::Image::FillMethod::Horizontal);
+    EXPECT_FLOAT_EQ(packaged->fillAmount(), 0.0f);
+}
+
+// The overview button belongs to the map: hidden while the loading screen
+// shows, shown when loading ends on the big map.
+TEST_F(SetupTest, TheOverviewButtonWaitsForTheMap) {
+    ASSERT_TRUE(Shown(panel->loading));
+    EXPECT_FALSE(Shown(panel->_norrow));
+    loop.StepFor(0.5, 0.02);
+    EXPECT_FALSE(Shown(panel->_norrow));
+    panel->IsLoadResOver = true;
+    loop.Step(0.02f);
+    EXPECT_FALSE(Shown(panel->loading));
+    EXPECT_TRUE(Shown(panel->_norrow));
+}
+
+// The legend carries the packaged marks, so an evaluated course shows its
+// grade's colour and the others the not-started one.
+TEST_F(SetupTest, TheLegendsMarksColourTheEvaluatedCourses) {
+    for (auto& legend : panel->impingjia) legend->SetSprite(nullptr);  // drop the fixture's named marks
+    panel->FindCarDataFields();
+    const char* names[] = {"cha", "hege", "lianghao", "youxiu", "weikaishi"};
+    std::vector<engine::Color> colours;
+    for (std::size_t i = 0; i < 5; ++i) {
+        const auto& sprite = panel->impingjia[i]->sprite();
+        ASSERT_TRUE(sprite && sprite->texture()) << names[i];
+        EXPECT_EQ(sprite->name, names[i]);
+        colours.push_back(sprite->texture()->GetPixel(0, 0));
+    }
+    for (std::size_t i = 0; i < 5; ++i)
+        for (std::size_t j = i + 1; j < 5; ++j) EXPECT_NE(colours[i], colours[j]) << names[i] << " " << names[j];
+
+    AddRecord("DEV1", "U1", "张三");
+    Select("DEV1");
+    panel->SetPingJia(std::string(R"({"code":0,"result":[{"courseKey":"JQRCFTC","evaluate":"优秀","evaluateStatus":"4"},
+                                    {"courseKey":"JQRZJZW","evaluate":"差","evaluateStatus":"1"}]})"));
+    auto tile = [&](const char* path) {
+        auto* image = At(details, path)->GetComponent<engine::Image>();
+        return image && image->sprite() && image->sprite()->texture() ? image->sprite()->texture()->GetPixel(0, 0)
+                                                                     : engine::Color::clear;
+    };
+    EXPECT_EQ(tile("Back/imceFang"), colours[3]);
+    EXPECT_EQ(tile("Back/imzhiJiao"), colours[0]);
+    EXPECT_EQ(tile("Back/imquXian"), colours[4]);
+    // The tile itself is white: the mark's colour is what shows.
+    EXPECT_EQ(At(details, "Back/imceFang")->GetComponent<engine::Image>()->color, engine::Color::white);
 }
 
 }  // namespace

@@ -102,13 +102,7 @@ protected:
     // Frames of `dt` game seconds until `done` holds, giving the sockets real time.
     bool StepUntil(const std::function<bool()>& done, float dt = 0.02f,
                    std::chrono::milliseconds realLimit = std::chrono::milliseconds(5000)) {
-        auto end = std::chrono::steady_clock::now() + realLimit;
-        while (std::chrono::steady_clock::now() < end) {
-            loop.Step(dt);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return loop.StepUntilReal(done, dt, std::chrono::duration<double>(realLimit).count());
     }
     void StepGame(double seconds, float dt = 0.05f) { loop.StepForReal(seconds, dt); }
 

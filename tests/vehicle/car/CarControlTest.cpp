@@ -232,6 +232,26 @@ TEST_F(CarRun, ShiftingWhileMovingWithoutTheClutchStalls) {
     EXPECT_TRUE(Saw("StartEvent:false|行进中直接换挡导致车辆熄火"));
 }
 
+// An automatic's clutch pedal always reads 0, so only a manual car may stall
+// on a shift while it moves.
+TEST_F(CarRun, ShiftingAnAutomaticWhileMovingKeepsTheEngineRunning) {
+    Init(true);
+    CarInputModel in = StartedEngine();
+    in.gearsType = GearsType::D;
+    in.throttle = 0.6f;
+    Drive(in, 3.0f);
+    ASSERT_TRUE(State().IsRuning());
+    in.gearsType = GearsType::S;
+    Send(in);
+    in.gearsType = GearsType::M;
+    Send(in);
+    Drive(in, 0.5f);
+    EXPECT_FALSE(Saw("StartEvent:false|行进中直接换挡导致车辆熄火"));
+    EXPECT_TRUE(kit->IsEngineStarted());
+    EXPECT_TRUE(State().isEngineStarted);
+    EXPECT_EQ(*kit->lastAutomaticMode, engine::AutomaticMode::M);
+}
+
 TEST_F(CarRun, EngineDraggedBelowIdleStopsAfterTheStallWatch) {
     Init(false);
     CarInputModel in = StartedEngine();

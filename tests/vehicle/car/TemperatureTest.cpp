@@ -59,11 +59,7 @@ protected:
     void Ask(std::size_t n) {
         model->ShowTemperature();
         // The reply comes from a real socket: frames until it was handled (at most 5 s).
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < until && !(server.RequestCount() >= n && handled())) {
-            loop.Step(1.0f / 30);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        loop.StepUntilReal([&] { return server.RequestCount() >= n && handled(); }, 1.0f / 30, 5.0);
         for (int i = 0; i < 20 && engine::HttpClient::Shared().InFlight() > 0; ++i) {
             loop.Step(1.0f / 30);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

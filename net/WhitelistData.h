@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/Reflection.h"
-#include "livemap/InUse.h"
-#include "livemap/WhitelistItem.h"
+#include "net/InUse.h"
+#include "net/WhitelistItem.h"
 
 struct JxlistItem {
     std::int64_t jxId = 0;
