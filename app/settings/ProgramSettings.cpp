@@ -22,6 +22,9 @@
 #include "app/Speakers.h"
 
 #include "content/ResFixManager.h"
+#include "engine/app/LogText.h"
+#include "engine/app/LogThrottle.h"
+#include "engine/http/HttpClient.h"
 #include "engine/text/Font.h"
 #include "foundation/AES.h"
 #include "livemap/CarController.h"
@@ -72,7 +75,11 @@ engine::SettingsTable Build() {
         .Add("log.level", "info", "lowest level written: debug, info, warning or error; --log-level sets it")
         .Add("log.file", "", "also write the log to this file (empty: standard error only); --log-file sets it")
         .Add("log.fileMaxBytes", "10485760", "size at which the log file is rotated")
-        .Add("log.fileCount", "3", "rotated log files kept besides the current one");
+        .Add("log.fileCount", "3", "rotated log files kept besides the current one")
+        .Add("log.maxTextBytes", Text(static_cast<long>(engine::kMaxShownTextBytes)),
+             "a text shown or logged beyond this many bytes is cut, with its full length stated")
+        .Add("log.repeatIntervalSeconds", Text(engine::kLogRepeatIntervalSeconds),
+             "a warning that repeats is written once per this many seconds, with the count of the rest");
 
     t.Section("Service")
         .Add(NetSettings::kServiceBase, "",
@@ -97,6 +104,8 @@ engine::SettingsTable Build() {
                     "base of the typed requests in the test environment")
         .Add(NetSettings::kReconnectMinSpacing, Text(NetSettings::kDefaultReconnectMinSpacing),
              "seconds between the starts of two socket connection attempts")
+        .Add("http.maxReplyBytes", Text(engine::HttpClientOptions::kDefaultMaxReplyBytes),
+             "an HTTP reply body beyond this many bytes is refused (downloads to files are not capped)")
         .Add("net.reachability", "lan", "network the screen reports: lan, carrier or none")
         .Add("ping.mode", "auto", "how addresses are probed: auto (ICMP, else TCP), icmp or tcp")
         .Add("ping.probePort", "443", "TCP port of the TCP probe")
