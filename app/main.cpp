@@ -1,6 +1,7 @@
 // groundscreen: the big screen's executable. Runs the frame loop in real time,
 // takes host messages from standard input and writes host calls to standard
 // output; logs (and the --status view) go to standard error.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "app/scene/ScreenAssembly.h"
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
+#include "engine/app/LogText.h"
 #include "engine/app/Settings.h"
 #include "engine/app/Screen.h"
 #include "engine/core/Loop.h"
@@ -108,6 +110,9 @@ int main(int argc, char** argv) {
     if (auto failure = groundscreen::StartLog(settings)) return Fail(failure->exitCode, failure->message);
     engine::Application::SetVersion(std::string(groundscreen::ProgramVersion()));
     engine::Application::Configure(settings);
+    // Service texts in the log and the status view are cut past this length.
+    engine::SetMaxShownTextBytes(static_cast<std::size_t>(
+        std::max<long long>(64, settings.GetInt64("log.maxTextBytes", engine::kMaxShownTextBytes))));
 
     const std::string packaged = engine::Application::packagedDataPath();
     engine::Resources::SetRoot(packaged);
@@ -136,7 +141,7 @@ int main(int argc, char** argv) {
             const double now = engine::Time::UnscaledTime();
             if (!view.Due(now)) return;
             const std::string text = groundscreen::StatusView::Format(live->Capture(), now);
-            std::fputs(text.c_str(), stderr);
+            std::fwrite(text.data(), 1, text.size(), stderr);
             std::fflush(stderr);
         });
     }

@@ -13,6 +13,7 @@
 #include "engine/app/Screen.h"
 #include "engine/app/SystemInfo.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/JsonDepth.h"
 #include "engine/core/Object.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Time.h"
@@ -244,7 +245,7 @@ engine::Routine WebGlMger::RobotModeStep() {
 
 void WebGlMger::GetRobotModeReturns(const std::string& data) {
     engine::Log::Error("获取模式列表=" + data);
-    nlohmann::json reply = nlohmann::json::parse(data, nullptr, false);
+    nlohmann::json reply = engine::ParseBoundedJson(data);
     if (!reply.is_object()) return;
     auto code = reply.find("code");
     if (code == reply.end()) return;

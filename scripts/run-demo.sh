@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Runs the sample-school demo from an existing build or an installed tree,
 # without installing or building anything:
-#   scripts/run-demo.sh BUILD_DIR [--seconds N] [--check] [groundscreen options...]
-#   scripts/run-demo.sh --prefix PREFIX [--seconds N] [--check] [groundscreen options...]
+#   scripts/run-demo.sh BUILD_DIR [--seconds N] [--check] [--follow DEVICE] [groundscreen options...]
+#   scripts/run-demo.sh --prefix PREFIX [--seconds N] [--check] [--follow DEVICE] [groundscreen options...]
 # Starts devicesim with the sample school on free loopback ports, writes the
 # service settings pointing at it into a temporary settings file (the packaged
 # assets are never touched), sends the host's start message to groundscreen
 # and shows its --status lines. With --prefix the installed programs and data
 # under PREFIX are used, and groundscreen finds its packaged folder itself.
 # --check: exit 1 unless every car of the sample school appeared and moved.
+# --follow DEVICE: the host's start message names that car, so the screen
+# opens on its small map, and at 10 s the car makes a mistake whose spoken
+# prompt (devicesim's speech tone) plays on the sound device.
 # Set DEMO_LOG=FILE to keep groundscreen's full log.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 usage() {
-    echo "usage: scripts/run-demo.sh BUILD_DIR|--prefix PREFIX [--seconds N] [--check] [groundscreen options...]" >&2
+    echo "usage: scripts/run-demo.sh BUILD_DIR|--prefix PREFIX [--seconds N] [--check] [--follow DEVICE] [groundscreen options...]" >&2
     exit 2
 }
 [ $# -ge 1 ] || usage
@@ -43,11 +46,13 @@ else
 fi
 seconds=20
 check=0
+follow=""
 extra=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --seconds) [ $# -ge 2 ] || usage; seconds="$2"; shift 2 ;;
         --check) check=1; shift ;;
+        --follow) [ $# -ge 2 ] || usage; follow="$2"; shift 2 ;;
         *) extra+=("$1"); shift ;;
     esac
 done
@@ -70,6 +75,17 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+
+if [ -n "$follow" ]; then
+    # The followed car's mistake, first among the scenario's cues.
+    sed "s#^\( *\)\"cues\": \[#&\n\1 {\"at\": 10.0, \"kind\": \"error\", \"deviceid\": \"$follow\", \"errDesc\": \"车轮轧线\"},#" \
+        "$scenario" >"$tmp/scenario.json"
+    scenario="$tmp/scenario.json"
+    # The check reads the disk driver's file: never one of an earlier run.
+    if [ "$check" -eq 1 ] && [ "${SDL_AUDIODRIVER:-}" = "disk" ] && [ -n "${SDL_DISKAUDIOFILE:-}" ]; then
+        rm -f "$SDL_DISKAUDIOFILE"
+    fi
+fi
 
 # The simulator: the service on one port, the content-delivery files over
 # https (test CA) on another. Port 0: the ports it prints.
@@ -106,7 +122,7 @@ cat >"$tmp/settings.json" <<EOF
 EOF
 
 # The host's start message: coach, school, test environment, every device.
-arg="{\\\"drivingSchoolId\\\":\\\"$school_id\\\",\\\"coachId\\\":\\\"$coach_id\\\",\\\"server_env\\\":0,\\\"robotId\\\":\\\"\\\",\\\"liveBroadcast\\\":\\\"0\\\"}"
+arg="{\\\"drivingSchoolId\\\":\\\"$school_id\\\",\\\"coachId\\\":\\\"$coach_id\\\",\\\"server_env\\\":0,\\\"robotId\\\":\\\"$follow\\\",\\\"liveBroadcast\\\":\\\"0\\\"}"
 start="{\"object\":\"RobotSRSysInteractive\",\"method\":\"OnSchoolConfigInfo\",\"arg\":\"$arg\"}"
 
 log="${DEMO_LOG:-$tmp/groundscreen.log}"
@@ -132,6 +148,7 @@ head -n 3 "$tmp/host-calls.txt" >&2
 if [ "$check" -eq 1 ]; then
     # Every roster device of the scenario must appear and change its place.
     devices="$(sed -n 's/^ *"deviceid": *"\([^"]*\)".*/\1/p' "$scenario" | sort -u)"
+    [ -z "$follow" ] || devices="$follow"  # the screen shows only the followed car
     failed=0
     for d in $devices; do
         first="$(grep -E "^  car $d " "$status" | head -n 1 | sed -n 's/.* pos=(\([^)]*\)).*/\1/p')"
@@ -146,6 +163,22 @@ if [ "$check" -eq 1 ]; then
             echo "demo check: car $d moved from ($first) to ($last)" >&2
         fi
     done
+    if [ -n "$follow" ]; then
+        # The mistake's prompt played at full volume; through SDL's disk driver it is in the file.
+        if ! grep -q "播报声音大小为1" "$log"; then
+            echo "demo check: the spoken prompt of $follow did not play" >&2
+            failed=1
+        elif [ "${SDL_AUDIODRIVER:-}" = "disk" ] && [ -n "${SDL_DISKAUDIOFILE:-}" ]; then
+            if [ ! -f "$SDL_DISKAUDIOFILE" ] || [ "$(tr -d '\000' <"$SDL_DISKAUDIOFILE" | head -c 1 | wc -c)" -eq 0 ]; then
+                echo "demo check: the sound device received only silence" >&2
+                failed=1
+            else
+                echo "demo check: the spoken prompt of $follow reached the sound device" >&2
+            fi
+        else
+            echo "demo check: the spoken prompt of $follow played" >&2
+        fi
+    fi
     # A key read by the code but missing from the settings table.
     if grep -F "is read but not in the settings table" "$log" >&2; then
         echo "demo check: add the keys above to app/settings/ProgramSettings.cpp" >&2

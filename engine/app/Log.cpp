@@ -1,4 +1,5 @@
 #include "engine/app/Log.h"
+#include "engine/app/LogText.h"
 
 #include <chrono>
 #include <cstdio>
@@ -48,7 +49,7 @@ void Log::Write(LogLevel level, std::string_view text, Where where) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     if (level < s.minLevel) return;
-    std::string line = s.filter ? s.filter(text) : std::string(text);
+    std::string line = ShownText(s.filter ? s.filter(text) : std::string(text), MaxShownTextBytes());
     if (s.toStderr || s.file) {
         const std::string full = LogLine::Format(now, level, LogLine::Subsystem(where.file_name()), line);
         if (s.toStderr) std::fprintf(stderr, "%s\n", full.c_str());
