@@ -22,6 +22,9 @@
 #include "app/Speakers.h"
 
 #include "content/ResFixManager.h"
+#include "engine/app/LogText.h"
+#include "engine/app/LogThrottle.h"
+#include "engine/http/HttpClient.h"
 #include "engine/text/Font.h"
 #include "foundation/AES.h"
 #include "livemap/CarController.h"
@@ -72,7 +75,11 @@ engine::SettingsTable Build() {
         .Add("log.level", "info", "lowest level written: debug, info, warning or error; --log-level sets it")
         .Add("log.file", "", "also write the log to this file (empty: standard error only); --log-file sets it")
         .Add("log.fileMaxBytes", "10485760", "size at which the log file is rotated")
-        .Add("log.fileCount", "3", "rotated log files kept besides the current one");
+        .Add("log.fileCount", "3", "rotated log files kept besides the current one")
+        .Add("log.maxTextBytes", Text(static_cast<long>(engine::kMaxShownTextBytes)),
+             "bytes of a logged or shown service text before it is cut (at least 64)")
+        .Add("log.repeatIntervalSeconds", Text(engine::kLogRepeatIntervalSeconds),
+             "seconds between two lines of a repeated warning (the count held back is logged with the next)");
 
     t.Section("Service")
         .Add(NetSettings::kServiceBase, "",
@@ -95,6 +102,8 @@ engine::SettingsTable Build() {
                     "base of the typed requests in the formal environment")
         .FilledFrom(NetSettings::kTestUrl, Text(NetSettings::kDefaultBaseHomeTest), NetSettings::kServiceBase,
                     "base of the typed requests in the test environment")
+        .Add("http.maxReplyBytes", Text(static_cast<long>(engine::HttpClientOptions::kDefaultMaxReplyBytes)),
+             "largest HTTP reply body kept in memory (downloads to a file are not capped)")
         .Add(NetSettings::kReconnectMinSpacing, Text(NetSettings::kDefaultReconnectMinSpacing),
              "seconds between the starts of two socket connection attempts")
         .Add("net.reachability", "lan", "network the screen reports: lan, carrier or none")
