@@ -77,9 +77,9 @@ engine::SettingsTable Build() {
         .Add("log.fileMaxBytes", "10485760", "size at which the log file is rotated")
         .Add("log.fileCount", "3", "rotated log files kept besides the current one")
         .Add("log.maxTextBytes", Text(static_cast<long>(engine::kMaxShownTextBytes)),
-             "a text shown or logged beyond this many bytes is cut, with its full length stated")
+             "bytes of a logged or shown service text before it is cut (at least 64)")
         .Add("log.repeatIntervalSeconds", Text(engine::kLogRepeatIntervalSeconds),
-             "a warning that repeats is written once per this many seconds, with the count of the rest");
+             "seconds between two lines of a repeated warning (the count held back is logged with the next)");
 
     t.Section("Service")
         .Add(NetSettings::kServiceBase, "",
@@ -102,10 +102,10 @@ engine::SettingsTable Build() {
                     "base of the typed requests in the formal environment")
         .FilledFrom(NetSettings::kTestUrl, Text(NetSettings::kDefaultBaseHomeTest), NetSettings::kServiceBase,
                     "base of the typed requests in the test environment")
+        .Add("http.maxReplyBytes", Text(static_cast<long>(engine::HttpClientOptions::kDefaultMaxReplyBytes)),
+             "largest HTTP reply body kept in memory (downloads to a file are not capped)")
         .Add(NetSettings::kReconnectMinSpacing, Text(NetSettings::kDefaultReconnectMinSpacing),
              "seconds between the starts of two socket connection attempts")
-        .Add("http.maxReplyBytes", Text(engine::HttpClientOptions::kDefaultMaxReplyBytes),
-             "an HTTP reply body beyond this many bytes is refused (downloads to files are not capped)")
         .Add("net.reachability", "lan", "network the screen reports: lan, carrier or none")
         .Add("ping.mode", "auto", "how addresses are probed: auto (ICMP, else TCP), icmp or tcp")
         .Add("ping.probePort", "443", "TCP port of the TCP probe")
