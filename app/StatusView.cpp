@@ -3,10 +3,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/app/LogText.h"
+
 namespace groundscreen {
 namespace {
 
-std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; }
+// Texts come from the service: one escaped, bounded field each, so no text
+// can cut the block or start a line of its own.
+std::string OrDash(const std::string& text) {
+    return text.empty() ? "-" : engine::ShownText(text, engine::MaxShownTextBytes());
+}
 
 std::string Fixed(double value, int decimals) {
     if (!std::isfinite(value)) return "nan";
@@ -34,7 +40,7 @@ std::string StatusView::SpeedText(std::optional<float> speed) {
 
 std::string StatusView::Format(const StatusSnapshot& s, double now) {
     std::string out = "status t=" + Fixed(now, 1) + " area=" + OrDash(s.area);
-    if (!s.areaName.empty()) out += " (" + s.areaName + ")";
+    if (!s.areaName.empty()) out += " (" + OrDash(s.areaName) + ")";
     out += " view=" + OrDash(s.view) + " selected=" + OrDash(s.selected) + " cars=" + std::to_string(s.cars.size()) + "\n";
     for (const CarStatus& c : s.cars) {
         out += "  car " + OrDash(c.deviceId) + " plate=" + OrDash(c.plate) + " student=" + OrDash(c.student) +

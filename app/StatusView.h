@@ -39,7 +39,8 @@ public:
     // interval after the frame that wrote.
     bool Due(double now);
 
-    // Header line, then one line per car, each ending in '\n'.
+    // Header line, then one line per car, each ending in '\n'. Every text is
+    // escaped and cut (engine/app/LogText.h): one car is always one line.
     static std::string Format(const StatusSnapshot& snapshot, double now);
     // Whole km/h, halves away from zero; "-" when there is no value.
     static std::string SpeedText(std::optional<float> speed);

@@ -1,6 +1,7 @@
 // groundscreen: the big screen's executable. Runs the frame loop in real time,
 // takes host messages from standard input and writes host calls to standard
 // output; logs (and the --status view) go to standard error.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -17,10 +18,14 @@
 #include "app/DisplayOptions.h"
 #include "app/PictureFolders.h"
 #include "app/StatusView.h"
+#include "app/settings/LoadSettings.h"
+#include "app/settings/ProgramSettings.h"
+#include "app/settings/StartLog.h"
 #include "app/scene/LiveStatus.h"
 #include "app/scene/ScreenAssembly.h"
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
+#include "engine/app/LogText.h"
 #include "engine/app/Settings.h"
 #include "engine/app/Screen.h"
 #include "engine/core/Loop.h"
@@ -87,14 +92,27 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (cl.version) {
+        std::printf("groundscreen %s\n", std::string(groundscreen::ProgramVersion()).c_str());
+        return 0;
+    }
+
     auto& settings = engine::Settings::Main();
-    if (!cl.configFile.empty() && !settings.LoadFile(cl.configFile))
-        return Fail(kExitSettings, "cannot read settings file " + cl.configFile);
-    for (auto& [key, value] : cl.settings) settings.Set(key, value);
-    if (!cl.packagedDir.empty()) settings.Set("packagedDataPath", cl.packagedDir);
-    if (!cl.dataDir.empty()) settings.Set("persistentDataPath", cl.dataDir);
-    if (!cl.platform.empty()) settings.Set("platform", cl.platform == "ios" ? "IPhonePlayer" : "Android");
+    const engine::SettingsTable& table = groundscreen::ProgramSettings();
+    if (auto failure = groundscreen::LoadSettings(cl, table, settings))
+        return Fail(failure->exitCode, failure->message);
+    if (cl.printSettings) {
+        std::fputs((cl.markdown ? table.Markdown() : table.ExampleFile(settings)).c_str(), stdout);
+        return 0;
+    }
+    table.FillDerived(settings);
+    settings.SetTable(&table);
+    if (auto failure = groundscreen::StartLog(settings)) return Fail(failure->exitCode, failure->message);
+    engine::Application::SetVersion(std::string(groundscreen::ProgramVersion()));
     engine::Application::Configure(settings);
+    // Service texts in the log and the status view are cut past this length.
+    engine::SetMaxShownTextBytes(static_cast<std::size_t>(
+        std::max<long long>(64, settings.GetInt64("log.maxTextBytes", engine::kMaxShownTextBytes))));
 
     const std::string packaged = engine::Application::packagedDataPath();
     engine::Resources::SetRoot(packaged);
@@ -123,7 +141,7 @@ int main(int argc, char** argv) {
             const double now = engine::Time::UnscaledTime();
             if (!view.Due(now)) return;
             const std::string text = groundscreen::StatusView::Format(live->Capture(), now);
-            std::fputs(text.c_str(), stderr);
+            std::fwrite(text.data(), 1, text.size(), stderr);
             std::fflush(stderr);
         });
     }

@@ -14,6 +14,7 @@
 #include "engine/app/Settings.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/AsyncOperation.h"
+#include "engine/core/JsonDepth.h"
 #include "net/HttpDoor.h"
 #include "foundation/FileUtil.h"
 #include "livemap/WebGlMger.h"
@@ -165,6 +166,7 @@ engine::Routine ResFixManager::RunQuery(std::shared_ptr<Query> query) {
                 if (!reply.ok) throw std::runtime_error(reply.error.empty() ? "request failed" : reply.error);
                 Progress(1);
                 engine::Log::Info("testtt 查询返回1=" + reply.body);
+                if (engine::JsonTooDeep(reply.body)) throw std::runtime_error("reply " + engine::JsonTooDeepReason());
                 const nlohmann::json parsed = nlohmann::json::parse(reply.body);
                 if (!parsed.is_object() || !parsed.contains("result")) throw std::runtime_error("reply has no result");
                 mResFixReceive.Init(parsed["result"]);

@@ -80,7 +80,7 @@ void PatchServer::Publish(const std::vector<PatchVersionSpec>& versions) {
     xml_ = xml;
     for (const auto& [name, bytes] : files) {
         files_[name] = bytes;
-        server_.Handle("GET", std::string(kFolder) + "/AssetBundles/" + name, [this, name](const RecordedRequest&) {
+        server_.Handle("GET", std::string(kFolder) + "/AssetBundles/" + name, [this, name = name](const RecordedRequest&) {
             std::lock_guard inner(mutex_);
             ++requests_[name];
             std::string body = files_[name];

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "engine/app/Log.h"
+#include "engine/core/JsonDepth.h"
 
 std::string JsonHelper::Dump(const refl::Json& j) {
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -10,7 +11,12 @@ std::string JsonHelper::Dump(const refl::Json& j) {
 
 std::optional<refl::Json> JsonHelper::ToJson(std::optional<std::string_view> Json) {
     if (!Json) return std::nullopt;
-    return refl::Json::parse(Json->begin(), Json->end());
+    return Parse(*Json);
+}
+
+refl::Json JsonHelper::Parse(std::string_view Json) {
+    if (engine::JsonTooDeep(Json)) throw refl::JsonReadError("JSON read at $: " + engine::JsonTooDeepReason());
+    return refl::Json::parse(Json.begin(), Json.end());
 }
 
 bool JsonHelper::IsValidJson(std::string_view strInput) {
@@ -22,6 +28,7 @@ bool JsonHelper::IsValidJson(std::string_view strInput) {
     const bool object = t.front() == '{' && t.back() == '}';
     const bool array = t.front() == '[' && t.back() == ']';
     if (!object && !array) return false;
+    if (engine::JsonTooDeep(t)) return false;
     try {
         return refl::Json::accept(t.begin(), t.end());  // a reader error is a plain false
     } catch (const std::exception& ex) {

@@ -48,17 +48,23 @@ public:
     template <class T>
     static T ToObject(std::optional<std::string_view> Json) {
         if (!Json) return refl::JsonDefault<T>::Make();
-        return refl::FromJsonValue<T>(refl::Json::parse(Json->begin(), Json->end()));
+        return refl::FromJsonValue<T>(Parse(*Json));
     }
 
     // The text read as an array of T; none for no text.
     template <class T>
     static std::optional<std::vector<T>> ToList(std::optional<std::string_view> Json) {
         if (!Json) return std::nullopt;
-        return refl::FromJsonValue<std::vector<T>>(refl::Json::parse(Json->begin(), Json->end()));
+        return refl::FromJsonValue<std::vector<T>>(Parse(*Json));
     }
 
-    // A trimmed text that is bracketed by {} or [] and parses as JSON.
+    // The one parse of every reader above: nlohmann::json::parse_error for
+    // malformed text, refl::JsonReadError for text nested deeper than
+    // engine::kMaxJsonDepth (later copies and writes recurse per level).
+    static refl::Json Parse(std::string_view Json);
+
+    // A trimmed text that is bracketed by {} or [], nests no deeper than
+    // engine::kMaxJsonDepth and parses as JSON.
     static bool IsValidJson(std::string_view strInput);
 
     // The text read as an object after every "&nbsp;" is removed; an empty

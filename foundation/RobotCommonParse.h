@@ -17,6 +17,7 @@
 #include "foundation/CarStateDataMod_One.h"
 #include "foundation/CarStateDataMod_Three.h"
 #include "foundation/CompositeFormat.h"
+#include "foundation/JsonHelper.h"
 #include "foundation/OrginDataKeyConfig.h"
 #include "foundation/ReflectJson.h"
 #include "foundation/RobotCommonLog.h"
@@ -40,7 +41,7 @@ public:
         result = refl::JsonDefault<T>::Make();
         if (!text || text->empty()) return "Text Is Empty";
         try {
-            result = refl::FromJsonValue<T>(refl::Json::parse(text->begin(), text->end()));
+            result = refl::FromJsonValue<T>(JsonHelper::Parse(*text));
             return "";
         } catch (const std::exception& e) {
             result = refl::JsonDefault<T>::Make();
@@ -53,7 +54,7 @@ public:
     static std::string TryParseJsonToObj(std::string_view content, T& JsonObj) {
         JsonObj = refl::JsonDefault<T>::Make();
         try {
-            JsonObj = refl::FromJsonValue<T>(refl::Json::parse(content.begin(), content.end()));
+            JsonObj = refl::FromJsonValue<T>(JsonHelper::Parse(content));
             return "";
         } catch (const std::exception& e) {
             JsonObj = refl::JsonDefault<T>::Make();

@@ -45,6 +45,33 @@ void Put(pugi::xml_node node, const refl::Json& j) {
     }
 }
 
+// Deepest element nesting under `root` (root itself is 1), walked without
+// recursion; stops once it passes `stopAbove`.
+int ElementDepth(pugi::xml_node root, int stopAbove) {
+    int depth = 1, deepest = 1;
+    pugi::xml_node n = root;
+    for (;;) {
+        pugi::xml_node child = n.first_child();
+        while (child && child.type() != pugi::node_element) child = child.next_sibling();
+        if (child) {
+            n = child;
+            if (++depth > deepest && (deepest = depth) > stopAbove) return deepest;
+            continue;
+        }
+        for (;;) {
+            if (n == root) return deepest;
+            pugi::xml_node next = n.next_sibling();
+            while (next && next.type() != pugi::node_element) next = next.next_sibling();
+            if (next) {
+                n = next;
+                break;
+            }
+            n = n.parent();
+            --depth;
+        }
+    }
+}
+
 refl::Json Take(const pugi::xml_node& node) {
     if (node.attribute("nil").as_bool()) return nullptr;
     if (node.attribute("array").as_bool()) {
@@ -142,7 +169,10 @@ std::string SerializeHelper::JsonToXml(const refl::Json& tree, std::string_view 
 }
 
 std::optional<refl::Json> SerializeHelper::XmlFileToJson(const std::string& path) {
-    const std::string text = ReadText(path);
+    return XmlTextToJson(ReadText(path), path);
+}
+
+std::optional<refl::Json> SerializeHelper::XmlTextToJson(std::string_view text, const std::string& path) {
     pugi::xml_document doc;
     // Default parsing: a DOCTYPE is skipped, never loaded; no external entity is read.
     const pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
@@ -150,6 +180,10 @@ std::optional<refl::Json> SerializeHelper::XmlFileToJson(const std::string& path
     if (!r) throw std::runtime_error("XML error in " + path + " at offset " + std::to_string(r.offset) + ": " + r.description());
     pugi::xml_node root = doc.document_element();
     if (!root) return std::nullopt;
+    // Take() recurses once per level.
+    if (ElementDepth(root, kMaxXmlDepth) > kMaxXmlDepth)
+        throw std::runtime_error("XML error in " + path + ": elements nested deeper than " +
+                                 std::to_string(kMaxXmlDepth) + " levels");
     return Take(root);
 }
 

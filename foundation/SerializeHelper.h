@@ -20,10 +20,11 @@ public:
     template <class T>
     static std::string ToJson(const T& obj) { return JsonHelper::Dump(refl::ToJsonValue(obj)); }
 
-    // nlohmann::json::parse_error for malformed text, refl::JsonReadError for a value T cannot take.
+    // nlohmann::json::parse_error for malformed text, refl::JsonReadError for a value T cannot take
+    // or text nested deeper than engine::kMaxJsonDepth.
     template <class T>
     static T FromJson(std::string_view json) {
-        return refl::FromJsonValue<T>(refl::Json::parse(json.begin(), json.end()));
+        return refl::FromJsonValue<T>(JsonHelper::Parse(json));
     }
 
     // Writes ToJson(obj) to `path` (UTF-8) and returns it; std::runtime_error when it cannot.
@@ -112,7 +113,11 @@ public:
     static std::string ReadText(const std::string& path);
     static void WriteFile(const std::string& path, std::string_view bytes, const char* step);
     static std::string JsonToXml(const refl::Json& tree, std::string_view rootName);
+    // Elements nested deeper than this are refused (std::runtime_error).
+    static constexpr int kMaxXmlDepth = 256;
     static std::optional<refl::Json> XmlFileToJson(const std::string& path);
+    // The same for a text; `path` names it in errors.
+    static std::optional<refl::Json> XmlTextToJson(std::string_view text, const std::string& path);
     static std::string BinaryImage(std::string_view typeName, const refl::Json& tree);
 
 private:

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/app/Log.h"
+#include "engine/app/LogThrottle.h"
 #include "engine/app/Settings.h"
 #include "engine/core/FieldIo.h"
 #include "engine/core/Loop.h"
@@ -254,7 +255,9 @@ void CarController::SetPoint(const EventManager::Param& param) {
 bool CarController::ChangStateArea(std::string_view signal) {
     double lat = 0, lon = 0;
     if (!MotionSampleText::ReadLatLon(signal, lat, lon)) {
-        engine::Log::Error("区域判断失败 deviceId=" + DeviceId() + ",signal=" + std::string(signal.substr(0, 200)));
+        areaWarnings_.Write(engine::LogLevel::Error,
+                            "区域判断失败 deviceId=" + DeviceId() + ",signal=" + std::string(signal.substr(0, 200)),
+                            engine::Time::RealtimeSinceStartup());
         return false;
     }
     WebGlMger* manager = WebGlMger::Instance.Get();
@@ -322,7 +325,8 @@ void CarController::ApplySample(const RobotMotionTrailResult& sample, bool tween
     Vector3 target;
     Quaternion rotation;
     if (!MotionSampleText::ReadPos(sample.pos(), target) || !MotionSampleText::ReadRot(sample.rot(), rotation)) {
-        engine::Log::Warning("车辆位姿解析失败 deviceId=" + DeviceId());
+        poseWarnings_.Write(engine::LogLevel::Warning, "车辆位姿解析失败 deviceId=" + DeviceId(),
+                            engine::Time::RealtimeSinceStartup());
         return;
     }
     RobotCarStateModel state;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/app/LogThrottle.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/SceneObject.h"
@@ -114,4 +115,6 @@ private:
     engine::Loop* loop_ = nullptr;
     int frameHook_ = 0;
     std::size_t queueMax_ = kDefaultQueueMax;
+    // Bad samples can come many times a second: one line per interval.
+    engine::LogThrottle poseWarnings_, areaWarnings_;
 };

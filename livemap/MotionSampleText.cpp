@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/JsonDepth.h"
 #include "foundation/Reflection.h"
 
 using engine::Quaternion;
@@ -15,8 +16,15 @@ using engine::Vector3;
 namespace {
 
 // One parser per thread, reused: the sample texts are small and frequent.
+// Deeper nesting than the other readers take is refused here too (DEPTH_ERROR).
 simdjson::dom::parser& Parser() {
-    thread_local simdjson::dom::parser parser;
+    thread_local simdjson::dom::parser parser = [] {
+        simdjson::dom::parser p;
+        // Should this fail, the parser sizes itself at its first parse (default depth).
+        if (p.allocate(simdjson::dom::MINIMAL_DOCUMENT_CAPACITY, engine::kMaxJsonDepth) != simdjson::SUCCESS)
+            p = simdjson::dom::parser();
+        return p;
+    }();
     return parser;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/app/Log.h"
 #include "engine/app/SystemInfo.h"
 #include "engine/core/AsyncOperation.h"
+#include "engine/core/JsonDepth.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Object.h"
 #include "engine/core/Resources.h"
@@ -231,7 +232,7 @@ void RobotSRSysInteractiveMgr::OnResumePlayStream(const std::string& JsonStr) {
 
 void RobotSRSysInteractiveMgr::OnGoLiveStreaming(const std::string& JsonStr) {
     engine::Log::Info("去直播数据：" + JsonStr);
-    nlohmann::json j = nlohmann::json::parse(JsonStr, nullptr, false);
+    nlohmann::json j = engine::ParseBoundedJson(JsonStr);
     if (j.is_discarded() || !j.is_object()) return;
     std::map<std::string, std::string> pairs;
     for (const auto& [k, v] : j.items()) {

@@ -13,6 +13,7 @@
 #include "engine/app/Screen.h"
 #include "engine/app/SystemInfo.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/JsonDepth.h"
 #include "engine/core/Object.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Time.h"
@@ -244,7 +245,7 @@ engine::Routine WebGlMger::RobotModeStep() {
 
 void WebGlMger::GetRobotModeReturns(const std::string& data) {
     engine::Log::Error("获取模式列表=" + data);
-    nlohmann::json reply = nlohmann::json::parse(data, nullptr, false);
+    nlohmann::json reply = engine::ParseBoundedJson(data);
     if (!reply.is_object()) return;
     auto code = reply.find("code");
     if (code == reply.end()) return;
@@ -588,7 +589,7 @@ void WebGlMger::SceneChang(const std::shared_ptr<AreaData>& area) {
         engine::Transform* model = scene->GetTransform()->Find("common/" + area->modelName);
         if (!model) {
             // A scene without its model object still gets a camera target.
-            engine::Log::Error("区域模型不存在 common/" + area->modelName + "，镜头对准场景 " + scene->Name());
+            engine::Log::Warning("区域模型不存在 common/" + area->modelName + "，镜头对准场景 " + scene->Name());
             model = scene->GetTransform();
         }
         curModel = model;

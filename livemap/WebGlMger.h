@@ -31,7 +31,7 @@ struct GetCoachDate;
 struct GetSeverDate;
 namespace engine {
 class ContentPackage;
-class HttpRequest;
+struct HttpRequest;
 struct HttpResult;
 }  // namespace engine
 

@@ -8,6 +8,7 @@
 
 #include "engine/app/Log.h"
 #include "engine/app/Settings.h"
+#include "engine/core/JsonDepth.h"
 #include "engine/http/UrlEncode.h"
 #include "foundation/DateTime.h"
 #include "foundation/JsonHelper.h"
@@ -32,7 +33,7 @@ std::string CodeText(const nlohmann::json& j) {
 }
 
 std::optional<nlohmann::json> ParseObject(const std::string& text) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j = engine::ParseBoundedJson(text);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     return j;
 }

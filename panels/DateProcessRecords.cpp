@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/Log.h"
+#include "engine/core/JsonDepth.h"
 #include "engine/ui/Text.h"
 #include "foundation/ColorUtil.h"
 #include "foundation/JsonHelper.h"
@@ -19,7 +20,7 @@ namespace {
 
 // True when the body is a JSON object whose "msg" is "OK".
 bool MsgOk(const std::string& body) {
-    nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
+    nlohmann::json reply = engine::ParseBoundedJson(body);
     return reply.is_object() && reply.contains("msg") && reply["msg"].is_string() &&
            reply["msg"].get<std::string>() == "OK";
 }

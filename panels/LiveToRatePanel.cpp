@@ -4,6 +4,7 @@
 
 #include "engine/app/Log.h"
 #include "engine/core/FieldIo.h"
+#include "engine/core/JsonDepth.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -68,7 +69,7 @@ void LiveToRatePanel::SetPingJia(const std::optional<std::string>& json) {
         if (engine::SceneObject* item = pq.Get()) item->SetActive(false);
     }
     if (!json) return;
-    nlohmann::json reply = nlohmann::json::parse(*json, nullptr, false);
+    nlohmann::json reply = engine::ParseBoundedJson(*json);
     if (!reply.is_object() || !reply.contains("code") || AsText(reply["code"]) != "0") return;
     if (!reply.contains("result") || !reply["result"].is_array()) {
         engine::Log::Error("直播评价没有result数组");

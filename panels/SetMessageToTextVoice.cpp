@@ -17,6 +17,7 @@
 #include "engine/audio/Mp3Decoder.h"
 #include "engine/audio/WaveFile.h"
 #include "engine/core/AsyncOperation.h"
+#include "engine/core/JsonDepth.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Resources.h"
 #include "engine/http/HttpClient.h"
@@ -210,7 +211,7 @@ engine::Routine SetMessageToText::DownloadVoice(std::string text, std::string de
     engine::Log::Info(speech->result.body);
     std::string audioUrl;
     {
-        nlohmann::json reply = nlohmann::json::parse(speech->result.body, nullptr, false);
+        nlohmann::json reply = engine::ParseBoundedJson(speech->result.body);
         const bool okMsg = reply.is_object() && reply.contains("msg") && reply["msg"].is_string() &&
                            reply["msg"].get<std::string>() == "OK";
         if (okMsg && reply.contains("result") && reply["result"].is_object()) {

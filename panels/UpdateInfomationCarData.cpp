@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonDepth.h"
 #include "panels/PanelChildLookup.h"
 #include "engine/app/Log.h"
 #include "foundation/PlatformUtil.h"
@@ -103,7 +104,7 @@ void UpdateInfomation::SetCarData(const std::string& single, const std::string& 
             if (engine::Transform* parent = t->GetTransform()->Parent()) parent->Owner()->SetActive(false);
         return;
     }
-    json signal = json::parse(single, nullptr, false);
+    json signal = engine::ParseBoundedJson(single);
     if (signal.is_discarded() || !signal.is_object()) {
         // A broken sample changes nothing; the next one tries again.
         Log::Error("车辆信号不是JSON，不更新");
@@ -280,7 +281,7 @@ void UpdateInfomation::SetPingJia(const std::optional<std::string>& pingjia) {
         NativeBridgeHelper::OnGetStartTime("-1");
         return;
     }
-    json reply = json::parse(*pingjia, nullptr, false);
+    json reply = engine::ParseBoundedJson(*pingjia);
     if (reply.is_discarded() || !reply.is_object()) {
         Log::Error("评价信息不是JSON，不显示");
         return;

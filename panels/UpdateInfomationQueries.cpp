@@ -6,6 +6,7 @@
 
 #include "engine/app/Log.h"
 #include "engine/app/Screen.h"
+#include "engine/core/JsonDepth.h"
 #include "engine/core/Routine.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -86,7 +87,7 @@ void UpdateInfomation::GetVideoDate() {
 }
 
 void UpdateInfomation::GetStudentDataIP(const std::string& text) {
-    json reply = json::parse(text, nullptr, false);
+    json reply = engine::ParseBoundedJson(text);
     if (reply.is_discarded() || !reply.is_object()) {
         Log::Error("摄像头信息不是JSON，不处理");
         return;
@@ -238,7 +239,7 @@ void UpdateInfomation::GetStudentInformation(const std::optional<std::string>& f
     }
     Log::Info("学员基本信息=" + forecast.value_or(""));
     if (!forecast || forecast->empty()) return;
-    json reply = json::parse(*forecast, nullptr, false);
+    json reply = engine::ParseBoundedJson(*forecast);
     if (reply.is_discarded() || !reply.is_object() || !reply.contains("code")) {
         Log::Error("学员基本信息读取失败");
         return;
@@ -290,7 +291,7 @@ void UpdateInfomation::GetStudentPingJia(const std::string& text) {
     }
     Log::Info("学员评价信息=" + text);
     if (text.empty()) return;
-    json reply = json::parse(text, nullptr, false);
+    json reply = engine::ParseBoundedJson(text);
     std::optional<std::string> code =
         (!reply.is_discarded() && reply.is_object()) ? SignalText(reply, "code") : std::nullopt;
     if (!code || (*code == "0" && !(reply.contains("result") && reply["result"].is_array()))) {
@@ -313,7 +314,7 @@ void UpdateInfomation::ReflushCarNum() {
 
 void UpdateInfomation::GetSchoolCarNum(const std::string& text) {
     Log::Error("cardata=" + text);
-    json reply = json::parse(text, nullptr, false);
+    json reply = engine::ParseBoundedJson(text);
     if (reply.is_discarded() || !reply.is_object()) {
         Log::Error("获取车辆数量失败");
         return;

@@ -1,25 +1,49 @@
 #!/usr/bin/env bash
-# Runs the sample-school demo from an existing build, without installing or
-# building anything:
+# Runs the sample-school demo from an existing build or an installed tree,
+# without installing or building anything:
 #   scripts/run-demo.sh BUILD_DIR [--seconds N] [--check] [--follow DEVICE] [groundscreen options...]
-# Starts devicesim with the sample school on free loopback ports, writes every
-# service setting pointing at it into a temporary folder (the installed assets
-# are never touched), sends the host's start message to groundscreen and shows
-# its --status lines. --check: exit 1 unless every car of the sample school
-# appeared and moved. --follow DEVICE: the host's start message names that car,
-# so the screen opens on its small map, and at 10 s the car makes a mistake
-# whose spoken prompt (devicesim's speech tone) plays on the sound device.
+#   scripts/run-demo.sh --prefix PREFIX [--seconds N] [--check] [--follow DEVICE] [groundscreen options...]
+# Starts devicesim with the sample school on free loopback ports, writes the
+# service settings pointing at it into a temporary settings file (the packaged
+# assets are never touched), sends the host's start message to groundscreen
+# and shows its --status lines. With --prefix the installed programs and data
+# under PREFIX are used, and groundscreen finds its packaged folder itself.
+# --check: exit 1 unless every car of the sample school appeared and moved.
+# --follow DEVICE: the host's start message names that car, so the screen
+# opens on its small map, and at 10 s the car makes a mistake whose spoken
+# prompt (devicesim's speech tone) plays on the sound device.
 # Set DEMO_LOG=FILE to keep groundscreen's full log.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 usage() {
-    echo "usage: scripts/run-demo.sh BUILD_DIR [--seconds N] [--check] [--follow DEVICE] [groundscreen options...]" >&2
+    echo "usage: scripts/run-demo.sh BUILD_DIR|--prefix PREFIX [--seconds N] [--check] [--follow DEVICE] [groundscreen options...]" >&2
     exit 2
 }
 [ $# -ge 1 ] || usage
-build="$(cd "$1" 2>/dev/null && pwd)" || { echo "demo: no build folder $1" >&2; exit 2; }
-shift
+packaged_args=()
+if [ "$1" = "--prefix" ]; then
+    [ $# -ge 2 ] || usage
+    prefix="$(cd "$2" 2>/dev/null && pwd)" || { echo "demo: no install prefix $2" >&2; exit 2; }
+    shift 2
+    share="$prefix/share/groundscreen"
+    groundscreen="$prefix/bin/groundscreen"
+    devicesim="$prefix/bin/devicesim"
+    packages="$share/school/packages"
+    scenario="$share/scenarios/sample-school.json"
+    school="$share/school/school.json"
+    hint="install the project (cmake --install BUILD --prefix $prefix)"
+else
+    build="$(cd "$1" 2>/dev/null && pwd)" || { echo "demo: no build folder $1" >&2; exit 2; }
+    shift
+    groundscreen="$build/app/groundscreen"
+    devicesim="$build/devicesim/devicesim"
+    packages="$build/assets/school/packages"
+    scenario="$root/devicesim/scenarios/sample-school.json"
+    school="$root/assets/school/school.json"
+    packaged_args=(--packaged "$root/assets")
+    hint="build the targets groundscreen, devicesim_app and gs_sample_school"
+fi
 seconds=20
 check=0
 follow=""
@@ -33,15 +57,12 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-groundscreen="$build/app/groundscreen"
-devicesim="$build/devicesim/devicesim"
-packages="$build/assets/school/packages"
-scenario="$root/devicesim/scenarios/sample-school.json"
-school="$root/assets/school/school.json"
 for need in "$groundscreen" "$devicesim"; do
-    [ -x "$need" ] || { echo "demo: $need is missing; build the targets groundscreen and devicesim_app" >&2; exit 1; }
+    [ -x "$need" ] || { echo "demo: $need is missing; $hint" >&2; exit 1; }
 done
-[ -d "$packages" ] || { echo "demo: $packages is missing; build the target gs_sample_school" >&2; exit 1; }
+for need in "$packages" "$scenario" "$school"; do
+    [ -e "$need" ] || { echo "demo: $need is missing; $hint" >&2; exit 1; }
+done
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/gs-demo.XXXXXX")"
 sim_pid=""
@@ -88,21 +109,6 @@ fi
 base="http://127.0.0.1:$port"
 echo "demo: devicesim serves the sample school at $base (content delivery https://127.0.0.1:$cdn_port)" >&2
 
-# A packaged folder of our own: the installed assets, with the environment
-# table pointed at the simulator.
-packaged="$tmp/packaged"
-mkdir -p "$packaged"
-for entry in "$root"/assets/*; do
-    name="$(basename "$entry")"
-    [ "$name" = "HttpUrl.json" ] || ln -s "$entry" "$packaged/$name"
-done
-sed -e "s#http://127\.0\.0\.1:18080#$base#g" -e "s#ws://127\.0\.0\.1:18080#ws://127.0.0.1:$port#g" \
-    "$root/assets/HttpUrl.json" >"$packaged/HttpUrl.json"
-grep -q "ws://127.0.0.1:$port/ws" "$packaged/HttpUrl.json" || {
-    echo "demo: the first environment of assets/HttpUrl.json is not the local test service" >&2
-    exit 1
-}
-
 school_id="$(sed -n 's/^ *"school": *"\([0-9]*\)".*/\1/p' "$scenario" | head -n 1)"
 coach_id="$(sed -n 's/^ *"coach": *"\([0-9]*\)".*/\1/p' "$scenario" | head -n 1)"
 cat >"$tmp/settings.json" <<EOF
@@ -110,13 +116,8 @@ cat >"$tmp/settings.json" <<EOF
   "livemap.contentDeliveryBase": "https://127.0.0.1:$cdn_port",
   "livemap.contentDeliveryCaFile": "$ca",
   "livemap.contentDeliveryTimeout": "5",
-  "content.apiBaseTest": "$base/",
   "content.defaultSchoolId": "$school_id",
-  "voice.speechBaseUrl": "$base",
-  "net.baseHomeTest": "$base",
-  "net.testUrl": "$base",
-  "net.apiBaseUrl": "$base",
-  "net.webSocketUrl": "ws://127.0.0.1:$port/ws"
+  "service.base": "$base"
 }
 EOF
 
@@ -130,7 +131,7 @@ status="$tmp/status.txt"
 # (the host calls) into a file.
 set +e
 printf '%s\n' "$start" |
-    "$groundscreen" --packaged "$packaged" --data "$tmp/data" --config "$tmp/settings.json" \
+    "$groundscreen" ${packaged_args[@]+"${packaged_args[@]}"} --data "$tmp/data" --config "$tmp/settings.json" \
         --status --seconds "$seconds" ${extra[@]+"${extra[@]}"} 2>&1 >"$tmp/host-calls.txt" |
     tee "$log" | grep --line-buffered -E '^(status |  car )' | tee "$status" >&2
 codes=("${PIPESTATUS[@]}")
@@ -177,6 +178,11 @@ if [ "$check" -eq 1 ]; then
         else
             echo "demo check: the spoken prompt of $follow played" >&2
         fi
+    fi
+    # A key read by the code but missing from the settings table.
+    if grep -F "is read but not in the settings table" "$log" >&2; then
+        echo "demo check: add the keys above to app/settings/ProgramSettings.cpp" >&2
+        failed=1
     fi
     [ "$failed" -eq 0 ] || { echo "demo check: failed; the end of the log:" >&2; tail -n 30 "$log" >&2; exit 1; }
 fi

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonDepth.h"
+
 namespace engine {
 
 std::optional<HostMessage> ParseHostLine(std::string_view line, std::string* error) {
@@ -9,6 +11,11 @@ std::optional<HostMessage> ParseHostLine(std::string_view line, std::string* err
         if (error) *error = why;
         return std::nullopt;
     };
+    // The argument is written back as text below (recursively): bound its depth first.
+    if (JsonTooDeep(line)) {
+        if (error) *error = JsonTooDeepReason();
+        return std::nullopt;
+    }
     auto doc = nlohmann::json::parse(line, nullptr, false);
     if (doc.is_discarded()) return fail("not valid JSON");
     if (!doc.is_object()) return fail("not a JSON object");

@@ -24,7 +24,8 @@ struct HostCall {
 // One inbound JSON line {"object":…,"method":…,"arg":…}. "object" and
 // "method" are required non-empty texts; a missing or null "arg" is the
 // empty text, a non-text "arg" is passed as its JSON text. Nothing (and the
-// reason in error) for anything else.
+// reason in error) for anything else, also for a line nested deeper than
+// kMaxJsonDepth (engine/core/JsonDepth.h).
 std::optional<HostMessage> ParseHostLine(std::string_view line, std::string* error = nullptr);
 std::string HostMessageLine(const HostMessage& message);
 // One outbound JSON line {"call":…} or {"call":…,"arg":…}, no newline.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/app/Log.h"
+#include "engine/app/Settings.h"
 #include "engine/core/MainThread.h"
 #include "engine/http/HttpCall.h"
 #include "engine/http/UrlEncode.h"
@@ -83,6 +84,8 @@ struct Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     double timeout = 0;
     double connectTimeout = 0;
+    std::int64_t maxBody = 0;
+    bool tooLarge = false;
 
     HttpResult result;
     std::FILE* file = nullptr;
@@ -102,6 +105,18 @@ struct Transfer {
     }
 
     bool Aborted() const { return call && call->aborted.load(); }
+
+    // True when bytes past this length would go to memory, not to the download file.
+    bool PastCap(std::int64_t length) {
+        if (length <= maxBody) return false;
+        if (request.download) {
+            long status = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            if (status >= 200 && status < 300) return false;
+        }
+        tooLarge = true;
+        return true;
+    }
 
     bool OpenFile() {
         const auto& d = *request.download;
@@ -152,6 +167,9 @@ size_t OnHeader(char* buffer, size_t size, size_t count, void* user) {
         std::int64_t n = -1;
         auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
         if (ec == std::errc() && end == value.data() + value.size() && n >= 0) t->result.contentLength = n;
+        // Refused before the body arrives (a HEAD reply announces a body it never sends).
+        if (t->result.contentLength >= 0 && t->request.method != HttpMethod::Head && t->PastCap(t->result.contentLength))
+            return 0;
     }
     return len;
 }
@@ -175,6 +193,7 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
             return len;
         }
     }
+    if (t->PastCap(static_cast<std::int64_t>(t->result.body.size() + len))) return 0;
     t->result.body.append(data, len);
     return len;
 }
@@ -230,6 +249,8 @@ bool Configure(Transfer& t, const HttpClientOptions& options) {
     t.connectTimeout = r.connectTimeoutSeconds.value_or(options.connectTimeoutSeconds);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ToMillis(t.timeout));
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ToMillis(t.connectTimeout));
+    t.maxBody = options.maxReplyBytes.value_or(
+        Settings::Main().GetInt64("http.maxReplyBytes", HttpClientOptions::kDefaultMaxReplyBytes));
     if (r.lowSpeedBytesPerSecond > 0 && r.lowSpeedSeconds > 0) {
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, r.lowSpeedBytesPerSecond);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, r.lowSpeedSeconds);
@@ -380,13 +401,24 @@ void Finish(Transfer& t, CURLcode code) {
     if (t.fileFailed) {
         res.failure = HttpFailure::Write;
         res.error = "write: " + t.fileError;
+    } else if (t.tooLarge) {
+        res.failure = HttpFailure::TooLarge;
+        res.body.clear();
+        res.body.shrink_to_fit();
+        res.error = "reply too large: more than " + std::to_string(t.maxBody) + " bytes; refused";
+        Log::Warning("http: " + t.request.url + ": reply refused, larger than " + std::to_string(t.maxBody) +
+                     " bytes (http.maxReplyBytes)");
     } else if (code != CURLE_OK) {
         res.failure = FailureOf(code);
         std::string detail = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
         if (res.failure == HttpFailure::Timeout) {
+            // A reused keep-alive connection reports a connect time of 0 too:
+            // only a request that was never sent timed out connecting.
             curl_off_t connectUs = 0;
+            long requestBytes = 0;
             curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connectUs);
-            if (connectUs == 0)
+            curl_easy_getinfo(t.easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+            if (connectUs == 0 && requestBytes == 0)
                 res.error = "timeout: connect did not finish within " + Seconds(t.connectTimeout) + " (" + detail + ")";
             else
                 res.error = "timeout: no complete reply within " + Seconds(t.timeout) + " (" + detail + ")";

@@ -19,6 +19,11 @@ struct HttpClientOptions {
     double connectTimeoutSeconds = 10.0;  // default connect limit
     std::string caFile;                   // extra trust anchor (tests: the simulator's CA)
     std::string userAgent = "GroundScreen";
+    // Most bytes of a reply body kept in memory; a longer one is aborted as it
+    // arrives (HttpFailure::TooLarge). Unset: the setting "http.maxReplyBytes"
+    // (default kDefaultMaxReplyBytes). Downloads to a file are never capped.
+    std::optional<std::int64_t> maxReplyBytes;
+    static constexpr std::int64_t kDefaultMaxReplyBytes = 16 * 1024 * 1024;
 };
 
 class HttpClient {

@@ -31,6 +31,7 @@ std::string_view HttpFailureStep(HttpFailure failure) {
         case HttpFailure::Receive: return "receive";
         case HttpFailure::Write: return "write";
         case HttpFailure::HttpStatus: return "http status";
+        case HttpFailure::TooLarge: return "reply too large";
         case HttpFailure::Other: return "transfer";
     }
     return "transfer";

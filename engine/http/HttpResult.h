@@ -22,6 +22,7 @@ enum class HttpFailure {
     Receive,
     Write,       // download file could not be written
     HttpStatus,  // a reply arrived with a non-2xx status
+    TooLarge,    // the reply body passed the client's cap (downloads to a file are not capped)
     Other,
 };
 

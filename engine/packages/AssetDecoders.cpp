@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonDepth.h"
 #include "engine/packages/PackageFormat.h"
 
 namespace engine {
@@ -30,6 +31,10 @@ void RegisterBuiltIns() {
     });
     for (auto type : {AssetType::Json, AssetType::Scene, AssetType::Template, AssetType::Mesh, AssetType::Material}) {
         AssetDecoders::Register<nlohmann::json>(type, [](const AssetData& a, std::string& error) {
+            if (engine::JsonTooDeep(std::string_view(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size()))) {
+                error = engine::JsonTooDeepReason();
+                return std::shared_ptr<nlohmann::json>();
+            }
             auto j = nlohmann::json::parse(a.bytes.begin(), a.bytes.end(), nullptr, false);
             if (j.is_discarded()) {
                 error = "not valid JSON";

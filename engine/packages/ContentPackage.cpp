@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonDepth.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/SceneObject.h"
 
@@ -224,6 +225,10 @@ std::optional<nlohmann::json> ContentPackage::LoadJson(std::string_view name, st
         return std::nullopt;
     }
     auto b = BytesOf(*e);
+    if (engine::JsonTooDeep(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()))) {
+        SetError(error, "asset '" + e->name + "': " + engine::JsonTooDeepReason());
+        return std::nullopt;
+    }
     auto j = nlohmann::json::parse(b.begin(), b.end(), nullptr, false);
     if (j.is_discarded()) {
         SetError(error, "asset '" + e->name + "': not valid JSON");

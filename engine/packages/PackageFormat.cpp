@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include "engine/core/JsonDepth.h"
+
 namespace engine {
 
 namespace {
@@ -137,6 +139,8 @@ bool PackageFormat::Parse(std::span<const std::uint8_t> bytes, PackageIndex& out
     if (!Md5Raw(manifestBytes, digest)) return Fail(error, "MD5 unavailable");
     if (std::memcmp(digest, h + 40, 16) != 0) return Fail(error, "corrupt manifest (digest mismatch)");
 
+    const std::string_view manifestText(reinterpret_cast<const char*>(manifestBytes.data()), manifestBytes.size());
+    if (engine::JsonTooDeep(manifestText)) return Fail(error, "manifest: " + engine::JsonTooDeepReason());
     nlohmann::json manifest = nlohmann::json::parse(manifestBytes.begin(), manifestBytes.end(), nullptr, false);
     if (manifest.is_discarded() || !manifest.is_object()) return Fail(error, "manifest is not a JSON object");
     auto format = manifest.find("format");

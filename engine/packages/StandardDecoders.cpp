@@ -7,6 +7,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioRequest.h"
+#include "engine/core/JsonDepth.h"
 #include "engine/core/JsonMath.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/SceneManager.h"
@@ -49,6 +50,10 @@ bool MarkAssetRefs(nlohmann::json& j, const std::string& package, int depth = 0)
 }
 
 std::optional<nlohmann::json> ParseJson(const AssetData& a, std::string& error) {
+    if (engine::JsonTooDeep(std::string_view(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size()))) {
+        error = engine::JsonTooDeepReason();
+        return std::nullopt;
+    }
     auto j = nlohmann::json::parse(a.bytes.begin(), a.bytes.end(), nullptr, false);
     if (j.is_discarded()) {
         error = "not valid JSON";

@@ -2,6 +2,7 @@
 // Base of textures: size, sampling settings and RGBA pixels kept in memory
 // (row 0 is the bottom row, as the engine counts). The renderer uploads them
 // when it draws; Texture2D's Apply moves the version that tells it to.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,8 +51,9 @@ protected:
     std::vector<Color32> pixels_;
 
 private:
+    // Textures are also made on loader threads.
     static std::uint64_t NextInstanceId() {
-        static std::uint64_t next = 0;
+        static std::atomic<std::uint64_t> next{0};
         return ++next;
     }
     void CopyFrom(const Texture& o) {

@@ -49,6 +49,26 @@ TEST(StatusView, FormatsTheAreaTheSelectionAndOneLinePerCar) {
               "brake=onBreak call=AlreadyAnswer hidden selected\n");
 }
 
+// A plate from the service holding a NUL, CR/LF and ESC: still one line, escaped.
+TEST(StatusView, ControlCharactersInServiceTextsPrintAsOneEscapedLine) {
+    StatusSnapshot s;
+    s.cars.push_back(Car("DEV101", std::string("粤A\0X\r\n  car FORGED\x1b[2J", 24), "张\t三", 0, 0, 0, std::nullopt, "",
+                         "", ""));
+    EXPECT_EQ(StatusView::Format(s, 0),
+              "status t=0.0 area=- view=- selected=- cars=1\n"
+              "  car DEV101 plate=粤A\\0X\\r\\n  car FORGED\\x1b[2J student=张\\t三 pos=(0.00,0.00,0.00) speed=- gear=- "
+              "brake=- call=-\n");
+}
+
+// A plate of a million characters is cut to 1 KB, with its length stated.
+TEST(StatusView, AnOverlongTextIsCutWithItsFullLength) {
+    StatusSnapshot s;
+    s.cars.push_back(Car("DEV101", std::string(1000000, 'P'), "", 0, 0, 0, std::nullopt, "", "", ""));
+    const std::string text = StatusView::Format(s, 0);
+    EXPECT_NE(text.find("plate=" + std::string(1024, 'P') + "... (1000000 bytes) student=-"), std::string::npos);
+    EXPECT_LT(text.size(), 1300u);
+}
+
 TEST(StatusView, BeforeTheFirstAreaAndSampleEveryFieldReadsAsADash) {
     StatusSnapshot s;
     s.cars.push_back(Car("DEV101", "", "", 0, 0, 0, std::nullopt, "", "", ""));

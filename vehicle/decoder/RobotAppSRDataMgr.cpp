@@ -53,6 +53,16 @@ int32_t Integer(std::string_view text) {
     return value;
 }
 
+// The same readers for a by-name read: nothing instead of an exception.
+template <class T, T (*Read)(std::string_view)>
+std::optional<T> Maybe(std::string_view text) {
+    try {
+        return Read(text);
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
+
 std::vector<std::string> Split(std::string_view text) {
     std::vector<std::string> out;
     std::size_t start = 0;
@@ -335,13 +345,19 @@ std::optional<RobotAppSRDataMgr::CarStateValue> RobotAppSRDataMgr::GetCurCarStat
     if (name == "steeringWheel") return CarStateValue(_RealSteering);
     if (name == "footBrake") return CarStateValue(d._Footbrake);
     if (name == "handBrake") return CarStateValue(d._HandBrake);
-    if (name == "rotateSpeed") return CarStateValue(Integer(d._RotateSpeed));
+    if (name == "rotateSpeed") {
+        if (auto v = Maybe<int32_t, Integer>(d._RotateSpeed)) return CarStateValue(*v);
+        return std::nullopt;
+    }
     if (name == "carSpeed") return CarStateValue(_CarRealSpeed);
     if (name == "mainDoor") return CarStateValue(d._MainDoor);
     if (name == "gear") return CarStateValue(d._GearNum);
     if (name == "carEngine") return CarStateValue(d._CarKeyStr_1_2 == CarStateConfig::sCarKeyStarted);
     if (name == "safetyBelt") return CarStateValue(d._SafetyBelt);
-    if (name == "clutch") return CarStateValue(Number(d._Clutch));
+    if (name == "clutch") {
+        if (auto v = Maybe<float, Number>(d._Clutch)) return CarStateValue(*v);
+        return std::nullopt;
+    }
     if (name == "accelerator") return CarStateValue(d._Accelerator);
     if (name == "turnLightRight")
         return CarStateValue(PlatformUtil::IsEditor() ? std::string("1") : d._TurnLightRight);

@@ -30,7 +30,8 @@ public:
 
     // Decodes one frame; breakStr is the brake-system text that travels with it.
     void AnalysisSRComStr(std::optional<std::string_view> str, std::string_view breakStr);
-    // One current value by name, or nothing for an unknown name; the integer 0
+    // One current value by name, or nothing for an unknown name or a field
+    // the frame left empty or unreadable; the integer 0
     // for every name before the first frame.
     std::optional<CarStateValue> GetCurCarStateByVariableName(std::string_view variableName) const;
 

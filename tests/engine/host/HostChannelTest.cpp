@@ -153,6 +153,45 @@ TEST_F(HostFixture, AnOverlongLineIsDroppedAndTheNextOneStillArrives) {
     EXPECT_EQ(receiver_->got.size(), 1u);
 }
 
+std::string NestedArg(int depth) {
+    return R"({"object":"RobotSRSysInteractive","method":"RobotExitClear","arg":)" + std::string(depth, '[') +
+           std::string(depth, ']') + "}";
+}
+
+TEST(HostLineDepth, AnArgumentNestedUpTo256LevelsPassesDeeperIsRefused) {
+    std::string error;
+    auto ok = engine::ParseHostLine(NestedArg(255), &error);  // the line's own object is one more level
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ok->arg, std::string(255, '[') + std::string(255, ']'));
+    EXPECT_FALSE(engine::ParseHostLine(NestedArg(256), &error));
+    EXPECT_EQ(error, "nested deeper than 256 levels");
+    // Brackets inside a text do not count.
+    auto text = engine::ParseHostLine(R"({"object":"R","method":"M","arg":")" + std::string(1000, '[') + R"("})");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->arg, std::string(1000, '['));
+}
+
+// The line that once overflowed the stack: refused with a log line, and the
+// next line still arrives.
+TEST_F(HostFixture, AHundredThousandDeepLineIsRefusedAndTheNextOneStillArrives) {
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    engine::LogCapture capture;
+    engine::JsonLinesHostChannel channel(in[0], -1, 1 << 20);
+    channel.Start();
+    std::string lines = NestedArg(100000) + "\n" + R"({"object":"RobotSRSysInteractive","method":"RobotExitClear"})" "\n";
+    std::thread writer([&] { ASSERT_EQ(::write(in[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size())); });
+    ASSERT_TRUE(WaitFor([&] { return channel.LinesReceived() == 1; }));
+    writer.join();
+    EXPECT_EQ(channel.LinesSkipped(), 1);
+    EXPECT_TRUE(capture.Contains("skipped input line (nested deeper than 256 levels)"));
+    channel.Stop();
+    ::close(in[0]);
+    ::close(in[1]);
+    Frame();
+    EXPECT_EQ(receiver_->got.size(), 1u);
+}
+
 TEST_F(HostFixture, RegistrationsFollowTheComponentNotTheName) {
     engine::InProcessHostChannel host;
     object_->SetName("Renamed");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +236,17 @@ TEST_F(HttpClientTest, RequestTimeOutIsAFailureNamingTheStep) {
     EXPECT_LT(r->elapsedSeconds, 0.39);
 }
 
+// curl reports a connect time of 0 for a reused keep-alive connection: the
+// slow reply there is still a slow reply, not a connect time-out.
+TEST_F(HttpClientTest, ASlowReplyOnAReusedConnectionIsNotAConnectTimeOut) {
+    auto first = Run(HttpRequest::Get(server.HttpUrl("/ping")));
+    ASSERT_TRUE(first && first->ok);
+    auto r = Run(HttpRequest::Get(server.HttpUrl("/slow")).Timeout(0.1));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->failure, HttpFailure::Timeout);
+    EXPECT_EQ(r->error.rfind("timeout: no complete reply within 0.1 s", 0), 0u) << r->error;
+}
+
 TEST_F(HttpClientTest, ConnectTimeOutNamesTheConnectStep) {
     FullBacklog full;
     auto r = Run(HttpRequest::Get("http://127.0.0.1:" + std::to_string(full.Port()) + "/x").ConnectTimeout(0.15));
@@ -453,6 +465,121 @@ TEST_F(HttpClientTest, BlockingRequestRunsBesideTheTransferThread) {
     EXPECT_EQ(late.failure, HttpFailure::Timeout) << late.error;
     EXPECT_EQ(asyncDone, 0);  // nothing pumped the main thread yet
     EXPECT_TRUE(devicesim::PumpUntil([&] { return asyncDone == 1; }, 3s));
+}
+
+namespace {
+
+// A loopback server that answers every connection with an endless JSON-ish
+// body, 1 MB at a time, until the client hangs up; with or without a
+// Content-Length header. Nothing of the body is held in this process.
+class EndlessReply {
+public:
+    explicit EndlessReply(std::int64_t announced) : announced_(announced) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener_, 4);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~EndlessReply() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/big"; }
+    std::int64_t Sent() const { return sent_; }
+
+private:
+    void Serve() {
+        int fd = ::accept(listener_, nullptr, nullptr);
+        if (fd < 0) return;
+        char buf[4096];
+        (void)!::recv(fd, buf, sizeof buf, 0);
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
+        if (announced_ >= 0) head += "Content-Length: " + std::to_string(announced_) + "\r\n";
+        head += "\r\n[";
+        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        const std::string chunk(1 << 20, '1');
+        for (int i = 0; i < 100; ++i) {
+            ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent_ += n;
+        }
+        ::close(fd);
+    }
+    std::int64_t announced_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<std::int64_t> sent_{0};
+};
+
+long ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+}  // namespace
+
+// A 100 MB reply, announced or not, is refused as it arrives: the body is
+// never buffered whole, and the refusal is logged.
+class HttpReplyCap : public HttpClientTest, public testing::WithParamInterface<bool> {};
+TEST_P(HttpReplyCap, AHundredMegabyteReplyIsRefusedWithoutBufferingIt) {
+    const bool announced = GetParam();
+    EndlessReply big(announced ? 100LL << 20 : -1);
+    engine::LogCapture capture;
+    const long before = ResidentKilobytes();
+    HttpClient defaults;  // the default cap: 16 MB
+    std::optional<HttpResult> got;
+    defaults.Send(HttpRequest::Get(big.Url()).Timeout(60), [&](const HttpResult& r) { got = r; });
+    ASSERT_TRUE(devicesim::PumpUntil([&] { return got.has_value(); }, 60s));
+    EXPECT_FALSE(got->ok);
+    EXPECT_EQ(got->failure, HttpFailure::TooLarge);
+    EXPECT_EQ(got->error, "reply too large: more than 16777216 bytes; refused");
+    EXPECT_TRUE(got->body.empty());
+    EXPECT_TRUE(capture.Contains(big.Url() + ": reply refused, larger than 16777216 bytes")) << capture.All();
+    EXPECT_LT(ResidentKilobytes() - before, 100 * 1024);
+    EXPECT_LT(big.Sent(), 100LL << 20);
+}
+INSTANTIATE_TEST_SUITE_P(ContentLength, HttpReplyCap, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Announced" : "Unannounced"; });
+
+TEST_F(HttpClientTest, AReplyWithinTheCapArrivesWholeAndDownloadsAreNotCapped) {
+    engine::HttpClientOptions o = ShortTimeouts();
+    o.maxReplyBytes = 1000;
+    HttpClient small(o);
+    server.Handle("GET", "/kb", [](const RecordedRequest&) { return HttpReply::Json(std::string(1000, '7')); });
+    server.Handle("GET", "/kb2", [](const RecordedRequest&) { return HttpReply::Json(std::string(2000, '7')); });
+    auto send = [&](HttpRequest r) {
+        std::optional<HttpResult> got;
+        small.Send(std::move(r), [&](const HttpResult& res) { got = res; });
+        EXPECT_TRUE(devicesim::PumpUntil([&] { return got.has_value(); }, 5s));
+        return got;
+    };
+    auto fits = send(HttpRequest::Get(server.HttpUrl("/kb")));
+    ASSERT_TRUE(fits);
+    EXPECT_TRUE(fits->ok) << fits->error;
+    EXPECT_EQ(fits->body.size(), 1000u);
+    auto over = send(HttpRequest::Get(server.HttpUrl("/kb2")));
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->failure, HttpFailure::TooLarge);
+    const auto path = std::filesystem::temp_directory_path() / ("gs-cap-" + std::to_string(::getpid()));
+    HttpRequest download = HttpRequest::Get(server.HttpUrl("/kb2"));
+    download.download.emplace();
+    download.download->path = path.string();
+    auto file = send(std::move(download));
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->ok) << file->error;
+    EXPECT_EQ(ReadFile(path).size(), 2000u);
+    std::filesystem::remove(path);
 }
 
 TEST_F(HttpClientTest, DestroyedClientDropsRequestsInFlight) {

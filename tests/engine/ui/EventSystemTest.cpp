@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "UiFixture.h"
+#include "engine/core/Handle.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
@@ -83,6 +84,24 @@ protected:
     EventSystem* system_ = nullptr;
     std::vector<std::string> log_;
 };
+
+// A close button that frees its own panel while its click is delivered (a
+// real tap): the notice stops there, later listeners of the gone button do
+// not run, and the next tap goes on as usual.
+TEST_F(Events, AButtonMayDestroyItsOwnPanelFromItsClick) {
+    RectTransform* panel = Box("Panel", canvas_->GetTransform(), {0, 0}, {600, 600});
+    auto* close = Box("Close", panel, {0, 0})->Owner()->AddComponent<Button>();
+    Handle<SceneObject> panelHandle(panel->Owner());
+    int later = 0;
+    close->onClick.AddListener([&] { Object::DestroyImmediate(panelHandle.Get()); });
+    close->onClick.AddListener([&] { ++later; });
+    Tap(At(0, 0));
+    EXPECT_FALSE(panelHandle);
+    EXPECT_EQ(later, 0);
+    Frame();
+    Tap(At(0, 0));
+    Frame();
+}
 
 TEST_F(Events, TheTopmostObjectTakesThePointer) {
     auto* back = Box("Back", canvas_->GetTransform(), {0, 0}, {400, 400});

@@ -14,6 +14,10 @@ namespace {
 
 class LifecycleTest : public testing::Test {
 protected:
+    // Declared before the loop: the callbacks still run (disable, destroy)
+    // when the loop tears the scene down after the test body.
+    std::vector<std::string> seen;
+    int fixed = 0;
     engine::Loop loop{engine::ManualClock{}};
     engine::SceneObject* go = engine::SceneObject::Create("Car");
 };
@@ -27,13 +31,11 @@ TEST_F(LifecycleTest, GetAddsOneListenerOnly) {
 
 TEST_F(LifecycleTest, ForwardsFrameAndActivationCallbacks) {
     auto* l = LifecycleEventListener::Get(go);
-    std::vector<std::string> seen;
     l->onStart = [&] { seen.push_back("start"); };
     l->onUpdate = [&] { seen.push_back("update"); };
     l->onAfterUpdate = [&] { seen.push_back("late"); };
     l->onDisable = [&] { seen.push_back("disable"); };
     l->onEnable = [&] { seen.push_back("enable"); };
-    int fixed = 0;
     l->onPhysicsStep = [&] { ++fixed; };
     loop.Step(0.04f);
     EXPECT_EQ(seen, (std::vector<std::string>{"start", "update", "late"}));

@@ -311,6 +311,16 @@ TEST_F(DecoderTest, QueriesByName) {
     EXPECT_EQ(mgr->GetCurCarStateByVariableName("turnLightLeft"), V(std::string("1")));
 }
 
+// Field 7 (rotate speed) is stored as it came; empty, a by-name read answers
+// nothing instead of throwing.
+TEST_F(DecoderTest, QueriesOfAnEmptyFieldAnswerNothing) {
+    Feed({Frame({{7, ""}})});
+    std::optional<RobotAppSRDataMgr::CarStateValue> rotate;
+    ASSERT_NO_THROW(rotate = mgr->GetCurCarStateByVariableName("rotateSpeed"));
+    EXPECT_EQ(rotate, std::nullopt);
+    EXPECT_TRUE(mgr->GetCurCarStateByVariableName("clutch").has_value());
+}
+
 // ---- steering conversion ----
 
 struct SteeringCase {
