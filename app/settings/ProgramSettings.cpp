@@ -22,6 +22,9 @@
 #include "app/Speakers.h"
 
 #include "content/ResFixManager.h"
+#include "engine/app/LogText.h"
+#include "engine/app/LogThrottle.h"
+#include "engine/http/HttpClient.h"
 #include "engine/text/Font.h"
 #include "foundation/AES.h"
 #include "livemap/CarController.h"
@@ -72,9 +75,15 @@ engine::SettingsTable Build() {
         .Add("log.level", "info", "lowest level written: debug, info, warning or error; --log-level sets it")
         .Add("log.file", "", "also write the log to this file (empty: standard error only); --log-file sets it")
         .Add("log.fileMaxBytes", "10485760", "size at which the log file is rotated")
-        .Add("log.fileCount", "3", "rotated log files kept besides the current one");
+        .Add("log.fileCount", "3", "rotated log files kept besides the current one")
+        .Add("log.maxTextBytes", std::to_string(engine::kMaxShownTextBytes),
+             "longest text a log line or a diagnostic shows before it is cut")
+        .Add("log.repeatIntervalSeconds", Text(engine::kLogRepeatIntervalSeconds),
+             "seconds between two writes of a repeating log line (the repeats are counted)");
 
     t.Section("Service")
+        .Add("http.maxReplyBytes", std::to_string(engine::HttpClientOptions::kDefaultMaxReplyBytes),
+             "largest HTTP reply read into memory; a longer one fails as too large (downloads to files are not capped)")
         .Add(NetSettings::kServiceBase, "",
              "base URL of the school's device service (http://host:port); wins over the packaged environment table "
              "and fills every service URL below that is not set on its own")
