@@ -49,6 +49,22 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             line.status = true;
         } else if (a == "--window") {
             line.window = true;
+        } else if (a == "--version") {
+            line.version = true;
+        } else if (a == "--print-settings") {
+            line.printSettings = true;
+        } else if (a == "--markdown") {
+            line.markdown = true;
+        } else if (a == "--log-level" || a == "--log-file") {
+            auto v = value(a.c_str());
+            if (!v || v->empty()) return fail(a + " needs a value");
+            if (a == "--log-file") {
+                line.logFile = *v;
+            } else {
+                if (*v != "debug" && *v != "info" && *v != "warning" && *v != "error")
+                    return fail("--log-level must be debug, info, warning or error, not \"" + *v + "\"");
+                line.logLevel = *v;
+            }
         } else if (a == "--mute") {
             line.mute = true;
         } else if (a == "--audio-device") {
@@ -104,6 +120,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             return fail("unknown argument \"" + a + "\" (see --help)");
         }
     }
+    if (line.markdown && !line.printSettings) return fail("--markdown goes with --print-settings");
     return ParseResult{std::move(line), {}};
 }
 
@@ -129,11 +146,17 @@ std::string Usage() {
            "                      default the primary one), at its current mode unless --size is given\n"
            "  --size WxH          the screen's size in pixels: the window, frames and screenshots\n"
            "                      (default 1920x1080; 3840x2160 for a 4K wall)\n"
+           "  --log-level L       lowest log level written: debug, info (default), warning, error\n"
+           "  --log-file FILE     also write the log to FILE, rotated by size (log.fileMaxBytes, log.fileCount)\n"
+           "  --print-settings    write every setting as a commented settings file (--config reads it back)\n"
+           "                      and exit; with --markdown the settings page instead\n"
+           "  --version           the version, and exit\n"
            "  --help              this text\n"
            "Host messages arrive on standard input as JSON lines\n"
            "{\"object\":...,\"method\":...,\"arg\":...}; host calls leave on standard output.\n"
-           "Exit codes: 0 done, 2 bad arguments, 3 unreadable settings, packaged or data folder,\n"
-           "or a frame or screenshot folder that cannot be written.\n";
+           "Every setting, its default and meaning: groundscreen --print-settings (or docs/settings.md).\n"
+           "Exit codes: 0 done, 2 bad arguments or an unknown setting, 3 unreadable settings, packaged or data\n"
+           "folder, log file, or a frame or screenshot folder that cannot be written.\n";
 }
 
 }  // namespace groundscreen

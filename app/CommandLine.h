@@ -25,6 +25,11 @@ struct CommandLine {
     std::string monitor;               // its monitor: a number from 0 (primary) or a name; empty: primary
     std::optional<std::pair<int, int>> size;  // --size WxH: the screen's pixels (window, frames, screenshot)
     bool help = false;                 // --help
+    bool version = false;              // --version
+    bool printSettings = false;        // --print-settings: the commented settings file
+    bool markdown = false;             // --markdown: with --print-settings, the settings page
+    std::string logLevel;              // --log-level debug|info|warning|error
+    std::string logFile;               // --log-file FILE
 };
 
 struct ParseResult {

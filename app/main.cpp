@@ -18,6 +18,9 @@
 #include "app/DisplayOptions.h"
 #include "app/PictureFolders.h"
 #include "app/StatusView.h"
+#include "app/settings/LoadSettings.h"
+#include "app/settings/ProgramSettings.h"
+#include "app/settings/StartLog.h"
 #include "app/scene/LiveStatus.h"
 #include "app/scene/ScreenAssembly.h"
 #include "engine/app/Application.h"
@@ -89,13 +92,23 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (cl.version) {
+        std::printf("groundscreen %s\n", std::string(groundscreen::ProgramVersion()).c_str());
+        return 0;
+    }
+
     auto& settings = engine::Settings::Main();
-    if (!cl.configFile.empty() && !settings.LoadFile(cl.configFile))
-        return Fail(kExitSettings, "cannot read settings file " + cl.configFile);
-    for (auto& [key, value] : cl.settings) settings.Set(key, value);
-    if (!cl.packagedDir.empty()) settings.Set("packagedDataPath", cl.packagedDir);
-    if (!cl.dataDir.empty()) settings.Set("persistentDataPath", cl.dataDir);
-    if (!cl.platform.empty()) settings.Set("platform", cl.platform == "ios" ? "IPhonePlayer" : "Android");
+    const engine::SettingsTable& table = groundscreen::ProgramSettings();
+    if (auto failure = groundscreen::LoadSettings(cl, table, settings))
+        return Fail(failure->exitCode, failure->message);
+    if (cl.printSettings) {
+        std::fputs((cl.markdown ? table.Markdown() : table.ExampleFile(settings)).c_str(), stdout);
+        return 0;
+    }
+    table.FillDerived(settings);
+    settings.SetTable(&table);
+    if (auto failure = groundscreen::StartLog(settings)) return Fail(failure->exitCode, failure->message);
+    engine::Application::SetVersion(std::string(groundscreen::ProgramVersion()));
     engine::Application::Configure(settings);
     // Service texts in the log and the status view are cut past this length.
     engine::SetMaxShownTextBytes(static_cast<std::size_t>(

@@ -20,6 +20,7 @@ struct ResourceService::State {
     int failures = 0;
     int failStatus = 500;
     int queries = 0;
+    std::chrono::milliseconds delay{0};
 };
 
 namespace {
@@ -67,7 +68,9 @@ ResourceService::ResourceService(Server& server, std::string folder) : state_(st
         }
         nlohmann::json query = nlohmann::json::parse(request.body, nullptr, false);
         if (!query.is_object()) query = nlohmann::json::object();
-        return HttpReply::Json(ListReply(*state, query));
+        HttpReply reply = HttpReply::Json(ListReply(*state, query));
+        reply.delay = state->delay;
+        return reply;
     });
     server.ServeFolder(kFilesPrefix, state_->folder);
 }
@@ -116,6 +119,11 @@ void ResourceService::FailNext(int count, int status) {
     std::lock_guard lock(state_->mutex);
     state_->failures = count;
     state_->failStatus = status;
+}
+
+void ResourceService::SetReplyDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(state_->mutex);
+    state_->delay = delay;
 }
 
 int ResourceService::QueryCount() const {

@@ -7,6 +7,7 @@
 //   devicesim::ResourceService resources(sim, packagesFolder);
 //   resources.SetEntries(devicesim::ResourceService::ReadDescription(schoolJson));
 //   resources.FailNext(3);    // the next three queries answer 500
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,8 @@ public:
     std::vector<ResourceEntry> Entries() const;
     // The next `count` queries answer `status` with an error body.
     void FailNext(int count, int status = 500);
+    // Good list replies wait this long before they are sent.
+    void SetReplyDelay(std::chrono::milliseconds delay);
     // Queries answered so far (failed ones included).
     int QueryCount() const;
     // Where the list points for a served file.

@@ -360,8 +360,10 @@ void CarController::DoUpdateCar() {
     // older than the newest by more than the lag allowed are skipped, so the
     // pose shown is never seconds behind the device. Samples without a time
     // (or out of order) are kept and played one a frame.
-    const std::int64_t newest = CarTrailList.back() ? CarTrailList.back()->timestamp() : 0;
-    while (CarTrailList.size() > 1 && newest > 0) {
+    // (One sample queued, the usual case: nothing to compare.)
+    const std::int64_t newest =
+        CarTrailList.size() > 1 && CarTrailList.back() ? CarTrailList.back()->timestamp() : 0;
+    while (newest > 0 && CarTrailList.size() > 1) {
         const MotionSample& front = CarTrailList.front();
         const std::int64_t at = front ? front->timestamp() : 0;
         if (at <= 0 || newest - at <= kCatchUpLagMs) break;

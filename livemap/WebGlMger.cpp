@@ -589,7 +589,7 @@ void WebGlMger::SceneChang(const std::shared_ptr<AreaData>& area) {
         engine::Transform* model = scene->GetTransform()->Find("common/" + area->modelName);
         if (!model) {
             // A scene without its model object still gets a camera target.
-            engine::Log::Error("区域模型不存在 common/" + area->modelName + "，镜头对准场景 " + scene->Name());
+            engine::Log::Warning("区域模型不存在 common/" + area->modelName + "，镜头对准场景 " + scene->Name());
             model = scene->GetTransform();
         }
         curModel = model;

@@ -8,6 +8,10 @@ class NetSettings {
 public:
     NetSettings() = delete;
 
+    // A school's own service: fills the service URLs not set on their own and
+    // wins over the packaged environment table (ServerAPI::InitServerAPI).
+    static constexpr const char* kServiceBase = "service.base";
+    static constexpr const char* kServiceWebSocketUrl = "service.webSocketUrl";
     static constexpr const char* kAppId = "net.appId";
     static constexpr const char* kReviewToken = "net.reviewToken";
     static constexpr const char* kAuthCodeText = "net.authCodeText";

@@ -71,6 +71,14 @@ void ServerAPI::InitServerAPI() {
             engine::Log::Error(ex.what());
         }
     }
+    // The school's own service, when configured, wins over the packaged table.
+    const std::string serviceBase = NetSettings::Get(NetSettings::kServiceBase, "");
+    if (!serviceBase.empty()) {
+        BASE_HOME_TEST = serviceBase;
+        BASE_HOME_URL = serviceBase;
+        const std::string socket = NetSettings::Get(NetSettings::kServiceWebSocketUrl, "");
+        if (!socket.empty()) webScocketUrl = socket;
+    }
     engine::Log::Info("当前httpUrl:" + BASE_HOME_URL);
     engine::Log::Info("当前websocketUrl:" + webScocketUrl);
     engine::Log::Info("当前appid:" + ApplicationData::APPID);

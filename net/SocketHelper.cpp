@@ -60,7 +60,7 @@ void SocketHelper::AndroidLogingReq() {
     }
     login.set_loginflag(isFirstLogin ? 1 : 0);
     isFirstLogin = false;
-    engine::Log::Error("发送登录");
+    engine::Log::Info("发送登录");
     SendAsync(SmartDeviceType::WebQorviAppLoginReq, &login);
 }
 

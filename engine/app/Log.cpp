@@ -1,10 +1,17 @@
 #include "engine/app/Log.h"
 #include "engine/app/LogText.h"
 
+#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
+
+#include <spdlog/common.h>
+#include <spdlog/details/log_msg.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+
+#include "engine/app/LogLine.h"
 
 namespace engine {
 namespace {
@@ -16,7 +23,8 @@ struct LogState {
     Log::Filter filter;
     LogLevel minLevel = LogLevel::Debug;
     bool toStderr = true;
-    std::unique_ptr<std::ofstream> file;
+    // The lines come formatted; the sink only writes, rotates and flushes.
+    std::shared_ptr<spdlog::sinks::sink> file;
 };
 
 LogState& State() {
@@ -36,17 +44,24 @@ std::string_view LogLevelName(LogLevel level) {
     return "?";
 }
 
-void Log::Write(LogLevel level, std::string_view text) {
+void Log::Write(LogLevel level, std::string_view text, Where where) {
+    const auto now = std::chrono::system_clock::now();
     auto& s = State();
     std::lock_guard lock(s.mutex);
     if (level < s.minLevel) return;
     std::string line = ShownText(s.filter ? s.filter(text) : std::string(text), MaxShownTextBytes());
-    if (s.toStderr) {
-        std::fprintf(stderr, "[%s] %s\n", std::string(LogLevelName(level)).c_str(), line.c_str());
-    }
-    if (s.file && *s.file) {
-        *s.file << '[' << LogLevelName(level) << "] " << line << '\n';
-        s.file->flush();
+    if (s.toStderr || s.file) {
+        const std::string full = LogLine::Format(now, level, LogLine::Subsystem(where.file_name()), line);
+        if (s.toStderr) std::fprintf(stderr, "%s\n", full.c_str());
+        if (s.file) {
+            try {
+                s.file->log(spdlog::details::log_msg(spdlog::source_loc{}, "", spdlog::level::info, full));
+                s.file->flush();
+            } catch (const std::exception& e) {
+                // A full disk or a removed folder must not stop the screen.
+                std::fprintf(stderr, "log: cannot write the log file: %s\n", e.what());
+            }
+        }
     }
     for (auto& [id, sink] : s.sinks) sink(level, line);
 }
@@ -89,15 +104,21 @@ void Log::SetStderr(bool on) {
     s.toStderr = on;
 }
 
-bool Log::SetFile(const std::string& path) {
+bool Log::SetFile(const std::string& path, std::size_t maxBytes, std::size_t keep) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.file.reset();
     if (path.empty()) return true;
-    auto f = std::make_unique<std::ofstream>(path, std::ios::app);
-    if (!*f) return false;
-    s.file = std::move(f);
-    return true;
+    try {
+        std::shared_ptr<spdlog::sinks::sink> sink;
+        if (maxBytes > 0) sink = std::make_shared<spdlog::sinks::rotating_file_sink_st>(path, maxBytes, keep);
+        else sink = std::make_shared<spdlog::sinks::basic_file_sink_st>(path);
+        sink->set_pattern("%v");
+        s.file = std::move(sink);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 LogCapture::LogCapture(LogLevel min) : min_(min) {

@@ -1,7 +1,11 @@
 #pragma once
 // Thread-safe levelled log sink. Every line passes the redaction filter
 // before any sink sees it, so secrets never reach stderr, a file or a test.
+// Standard error and the file show each line with its time, level and
+// subsystem (LogLine.h); the subsystem is the calling source file's folder.
+#include <cstddef>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <mutex>
@@ -18,11 +22,12 @@ public:
     using Sink = std::function<void(LogLevel, const std::string&)>;
     using Filter = std::function<std::string(std::string_view)>;
 
-    static void Write(LogLevel level, std::string_view text);
-    static void Debug(std::string_view text) { Write(LogLevel::Debug, text); }
-    static void Info(std::string_view text) { Write(LogLevel::Info, text); }
-    static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-    static void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    using Where = std::source_location;
+    static void Write(LogLevel level, std::string_view text, Where where = Where::current());
+    static void Debug(std::string_view text, Where where = Where::current()) { Write(LogLevel::Debug, text, where); }
+    static void Info(std::string_view text, Where where = Where::current()) { Write(LogLevel::Info, text, where); }
+    static void Warning(std::string_view text, Where where = Where::current()) { Write(LogLevel::Warning, text, where); }
+    static void Error(std::string_view text, Where where = Where::current()) { Write(LogLevel::Error, text, where); }
 
     // Sinks are called under the log's lock, in the order they were added.
     static int AddSink(Sink sink);
@@ -35,8 +40,10 @@ public:
 
     // Standard error sink, on by default; tests switch it off to keep output quiet.
     static void SetStderr(bool on);
-    // Appends every line to this file (empty path: stop).
-    static bool SetFile(const std::string& path);
+    // Appends every line to this file (empty path: stop). With maxBytes > 0
+    // the file is rotated when it would grow past maxBytes, keeping `keep`
+    // older files (path.1 ... path.keep). False when it cannot be opened.
+    static bool SetFile(const std::string& path, std::size_t maxBytes = 0, std::size_t keep = 0);
 };
 
 // Captures lines for a test while in scope.

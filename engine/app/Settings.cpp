@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/Log.h"
+#include "engine/app/SettingsTable.h"
 
 namespace engine {
 namespace {
@@ -63,7 +64,7 @@ Settings& Settings::Main() {
 }
 
 bool Settings::LoadJson(std::string_view json, std::string* error) {
-    nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
+    nlohmann::json doc = nlohmann::json::parse(json, nullptr, false, /*ignore_comments=*/true);
     if (doc.is_discarded() || !doc.is_object()) {
         if (error) *error = doc.is_discarded() ? "not valid JSON" : "not a JSON object";
         return false;
@@ -121,6 +122,7 @@ void Settings::Remove(const std::string& key) {
 }
 
 bool Settings::Has(const std::string& key) const {
+    CheckListed(key);
     std::lock_guard lock(mutex_);
     return values_.count(key) != 0;
 }
@@ -132,6 +134,7 @@ void Settings::Clear() {
 }
 
 std::string Settings::GetString(const std::string& key, std::string fallback) const {
+    CheckListed(key);
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
     return it == values_.end() ? fallback : it->second;
@@ -158,8 +161,14 @@ double Settings::GetDouble(const std::string& key, double fallback) const {
 }
 
 bool Settings::GetBool(const std::string& key, bool fallback) const {
-    if (!Has(key)) return fallback;
-    std::string v = Lower(GetString(key));
+    std::string v;
+    {
+        CheckListed(key);
+        std::lock_guard lock(mutex_);
+        auto it = values_.find(key);
+        if (it == values_.end()) return fallback;
+        v = Lower(it->second);
+    }
     if (v == "1" || v == "true" || v == "yes" || v == "on") return true;
     if (v == "0" || v == "false" || v == "no" || v == "off") return false;
     return fallback;
@@ -196,6 +205,21 @@ std::vector<std::string> Settings::Keys() const {
     std::vector<std::string> keys;
     for (auto& [k, v] : values_) keys.push_back(k);
     return keys;
+}
+
+void Settings::SetTable(const SettingsTable* table) {
+    std::lock_guard lock(mutex_);
+    table_ = table;
+    unlisted_.clear();
+}
+
+void Settings::CheckListed(const std::string& key) const {
+    {
+        std::lock_guard lock(mutex_);
+        if (!table_ || table_->Find(key) || !unlisted_.insert(key).second) return;
+    }
+    // Outside the lock: the log's redaction filter reads the secrets.
+    Log::Warning("settings: \"" + key + "\" is read but not in the settings table");
 }
 
 }  // namespace engine

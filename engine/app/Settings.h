@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class SettingsTable;
+
 class Settings {
 public:
     Settings() = default;
@@ -20,7 +22,7 @@ public:
     // The process-wide settings the app fills at start.
     static Settings& Main();
 
-    // Reads a JSON object; texts, numbers and booleans become texts, nested
+    // Reads a JSON object (// and /* */ comments allowed); texts, numbers and booleans become texts, nested
     // objects become "outer.inner" keys. Existing keys are overwritten.
     // False (and a logged warning) when the file is missing or not an object.
     bool LoadFile(const std::string& path);
@@ -52,10 +54,19 @@ public:
 
     std::vector<std::string> Keys() const;
 
+    // While a table is set, reading a key it does not list logs one warning
+    // per key ("... is read but not in the settings table"), so a new key
+    // that was never registered shows in the first run. Null: no check.
+    void SetTable(const SettingsTable* table);
+
 private:
+    void CheckListed(const std::string& key) const;
+
     mutable std::mutex mutex_;
     std::map<std::string, std::string> values_;
     std::set<std::string> secrets_;
+    const SettingsTable* table_ = nullptr;
+    mutable std::set<std::string> unlisted_;
 };
 
 }  // namespace engine

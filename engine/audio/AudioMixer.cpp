@@ -96,7 +96,8 @@ void AudioMixer::Mix(const AudioClipPtr& clip, float from, float dt, float pitch
     if (!s.recording) return;
     const auto mix = AudioClipMix::Over(clip, from, dt, pitch, gain, loop, Time::UnscaledTime() - s.start, s.rate);
     if (mix.empty()) return;
-    if (static_cast<std::int64_t>(s.buffer.size()) < 2 * mix.k1) s.buffer.resize(static_cast<std::size_t>(2 * mix.k1), 0.0f);
+    const auto need = static_cast<std::size_t>(2 * mix.k1);
+    if (s.buffer.size() < need) s.buffer.resize(need, 0.0f);
     mix.ForEach([&](std::int64_t k, float l, float r) {
         s.buffer[static_cast<std::size_t>(2 * k)] += l;
         s.buffer[static_cast<std::size_t>(2 * k + 1)] += r;

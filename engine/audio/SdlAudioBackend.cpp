@@ -62,7 +62,18 @@ bool SdlAudioBackend::Open(const std::string& device, const AudioDeviceSpec& wan
     // Our rate follows the device's; SDL converts anything else (format, channels).
     device_ = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &want, &have,
                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (device_ == 0) return fail(SDL_GetError());
+    if (device_ == 0) {
+        std::string why = SDL_GetError();
+        if (!device.empty()) {
+            // A name that is not there: say which ones are.
+            std::string names;
+            for (int i = 0, n = SDL_GetNumAudioDevices(0); i < n; ++i)
+                if (const char* name = SDL_GetAudioDeviceName(i, 0))
+                    names += (names.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+            why += names.empty() ? " (no named devices)" : " (devices: " + names + ")";
+        }
+        return fail(why);
+    }
     name_ = device.empty() ? "default" : device;
     if (obtained) *obtained = AudioDeviceSpec{have.freq, have.samples};
     return true;

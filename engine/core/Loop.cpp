@@ -337,6 +337,7 @@ void Loop::Register(Component* c) {
 void Loop::Unregister(Component* c) {
     const std::size_t i = c->registryIndex_;
     if (i < components_.size() && components_[i] == c) components_[i] = nullptr;
+    ++holes_;
     for (int p = 0; p < 3; ++p) {
         auto& list = phases_[p];
         const std::size_t at = c->phaseIndex_[p];
@@ -353,6 +354,8 @@ void Loop::Unregister(Component* c) {
 }
 
 void Loop::CompactComponents() {
+    if (holes_ == 0) return;
+    holes_ = 0;
     std::size_t out = 0;
     for (std::size_t i = 0; i < components_.size(); ++i)
         if (Component* c = components_[i]) {

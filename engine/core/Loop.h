@@ -238,6 +238,7 @@ private:
     // LateUpdate (in that order), kept in registration order like the registry.
     std::vector<Component*> phases_[3];
     std::vector<TrackedList> tracked_;
+    std::size_t holes_ = 0;  // components unregistered since the lists were last compacted
     std::vector<Handle<Component>> pendingStart_;
     std::vector<std::shared_ptr<detail::RoutineSlot>> routines_;
     std::vector<TimerEntry> timers_;

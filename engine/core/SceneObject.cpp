@@ -26,6 +26,7 @@ SceneObject::SceneObject(std::string name, Scene* scene) : scene_(scene) {
     t->owner_ = this;
     transform_ = t.get();
     components_.push_back(std::move(t));
+    ComponentClass::Of<Transform>();  // no per-frame hooks: the loop's phases skip it
     Loop::Current().Register(transform_);
 }
 

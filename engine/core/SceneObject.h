@@ -124,13 +124,14 @@ private:
 std::vector<Component*> FindComponents(const std::function<bool(Component*)>& match, bool includeInactive, bool firstOnly);
 namespace detail {
 // A Component* converts to T* with static_cast (T derives from Component, not virtually).
+// ComponentAs<T>(c) is dynamic_cast<T*>(c) (nullptr stays nullptr), by class for those.
 template <class T>
 concept StaticComponent = std::is_base_of_v<Component, T> && requires(Component* c) { static_cast<T*>(c); };
 
 template <class T>
 T* ComponentAs(Component* c) {
     if constexpr (StaticComponent<T>) {
-        return c->Class().template Is<T>(c) ? static_cast<T*>(c) : nullptr;
+        return c && c->Class().template Is<T>(c) ? static_cast<T*>(c) : nullptr;
     } else {
         return dynamic_cast<T*>(c);
     }

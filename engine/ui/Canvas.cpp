@@ -39,7 +39,7 @@ int Canvas::EffectiveSortingOrder() const {
 }
 
 RectTransform* Canvas::rectTransform() const {
-    return Owner() ? dynamic_cast<RectTransform*>(Owner()->GetTransform()) : nullptr;
+    return Owner() ? detail::ComponentAs<RectTransform>(Owner()->GetTransform()) : nullptr;
 }
 
 void Canvas::Awake() {
@@ -92,6 +92,8 @@ void Canvas::ForceUpdateCanvases() {
     for (std::size_t i = 0; i < all.size(); ++i) {
         auto* c = static_cast<Canvas*>(all[i]);
         if (!c || !c->Enabled() || !c->IsAlive()) continue;
+        // A world-space canvas places nothing; only its scaler could have work.
+        if (c->renderMode == RenderMode::WorldSpace && !c->GetComponent<CanvasScaler>()) continue;
         SceneObject* o = c->Owner();
         if (!o || !o->ActiveInHierarchy()) continue;
         c->Refresh();

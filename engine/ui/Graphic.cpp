@@ -17,7 +17,7 @@ void Graphic::Awake() {
 }
 
 RectTransform* Graphic::rectTransform() const {
-    return Owner() ? dynamic_cast<RectTransform*>(Owner()->GetTransform()) : nullptr;
+    return Owner() ? detail::ComponentAs<RectTransform>(Owner()->GetTransform()) : nullptr;
 }
 
 Canvas* Graphic::canvas() const { return Owner() ? Owner()->GetComponentInParent<Canvas>() : nullptr; }
@@ -32,7 +32,7 @@ bool Graphic::Raycast(Vector2 screen, Camera* cam) const {
         if (auto* m = o->GetComponent<RectMask2D>(); m && m->IsActiveAndEnabled()) clips = true;
         if (auto* m = o->GetComponent<Mask>(); m && m->IsActiveAndEnabled()) clips = true;
         if (!clips) continue;
-        auto* mrt = dynamic_cast<RectTransform*>(o->GetTransform());
+        auto* mrt = detail::ComponentAs<RectTransform>(o->GetTransform());
         if (mrt && !RectTransformUtility::RectangleContainsScreenPoint(*mrt, screen, cam)) return false;
     }
     return true;

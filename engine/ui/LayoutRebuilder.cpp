@@ -16,7 +16,7 @@ namespace {
 
 template <class F>
 void Calculate(SceneObject* o, F&& f) {
-    if (!o->ActiveInHierarchy() || !dynamic_cast<RectTransform*>(o->GetTransform())) return;
+    if (!o->ActiveInHierarchy() || !detail::ComponentAs<RectTransform>(o->GetTransform())) return;
     for (int i = 0; i < o->ChildCount(); ++i) Calculate(o->Child(i), f);
     o->ForEachComponent([&](Component* c) {
         if (!c->IsActiveAndEnabled() || !c->Class().Is<ILayoutElement>(c)) return;
@@ -26,7 +26,7 @@ void Calculate(SceneObject* o, F&& f) {
 
 template <class F>
 void Control(SceneObject* o, F&& f) {
-    if (!o->ActiveInHierarchy() || !dynamic_cast<RectTransform*>(o->GetTransform())) return;
+    if (!o->ActiveInHierarchy() || !detail::ComponentAs<RectTransform>(o->GetTransform())) return;
     std::vector<ILayoutController*> self, groups;
     o->ForEachComponent([&](Component* c) {
         if (!c->IsActiveAndEnabled() || !c->Class().Is<ILayoutController>(c)) return;

@@ -21,7 +21,7 @@ void RectTransform::Sync() const {
 }
 
 Rect RectTransform::ParentRect() const {
-    if (auto* p = dynamic_cast<const RectTransform*>(Parent())) return p->rect();
+    if (auto* p = detail::ComponentAs<RectTransform>(Parent())) return p->rect();
     return Rect::Zero();
 }
 
@@ -56,7 +56,7 @@ void RectTransform::Apply() {
         lastRect_ = r;
         const int n = ChildCount();
         for (int i = 0; i < n; ++i)
-            if (auto* c = dynamic_cast<RectTransform*>(GetChild(i))) {
+            if (auto* c = detail::ComponentAs<RectTransform>(GetChild(i))) {
                 c->Sync();
                 c->Apply();
             }

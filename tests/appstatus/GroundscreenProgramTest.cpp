@@ -82,6 +82,8 @@ TEST_P(GroundscreenRefuses, WithAMessageAndItsExitCode) {
     Write("notjson.json", "{not json");
     fs::create_directories(dir_ / "empty");
     Write("afile", "x");
+    Write("unknown.json", "{\"net.appId\": \"a\", \"net.webSocketURL\": \"ws://x\"}");
+    Write("nested.json", "{\"net\": {\"appId\": \"a\", \"tls\": {\"verify\": false}}}");
     const Outcome r = Start(Expand(GetParam().args, dir_));
     EXPECT_EQ(r.code, GetParam().code) << r.err;
     EXPECT_NE(r.err.find(Expand(GetParam().message, dir_)), std::string::npos) << r.err;
@@ -96,6 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BadSeconds", "--seconds soon", 2, "--seconds needs a non-negative number"},
         Case{"MissingSettingsFile", "--config {dir}/none.json", 3, "cannot read settings file {dir}/none.json"},
         Case{"SettingsNotJson", "--config {dir}/notjson.json", 3, "cannot read settings file"},
+        Case{"UnknownKeyInFile", "--config {dir}/unknown.json", 2,
+             "groundscreen: unknown setting \"net.webSocketURL\" in {dir}/unknown.json"},
+        Case{"UnknownNestedKeyInFile", "--config {dir}/nested.json", 2, "unknown setting \"net.tls.verify\""},
+        Case{"UnknownKeyOnCommandLine", "--reconnectMinSpacing=0 --reconectMinSpacing=1", 2,
+             "groundscreen: unknown setting \"--reconectMinSpacing\""},
+        Case{"UnknownKeyWithPrintSettings", "--print-settings --colour=red", 2, "unknown setting \"--colour\""},
+        Case{"BadLogLevel", "--log-level loud", 2, "--log-level must be debug, info, warning or error"},
         Case{"MissingPackagedFolder", "--packaged {dir}/none", 3, "packaged data folder {dir}/none does not exist"},
         Case{"NoEnvironmentTable", "--packaged {dir}/empty", 3, "cannot read the environment table HttpUrl.json"},
         Case{"BadEnvironmentTable", "--packaged {dir}/bad", 3, "HttpUrl.json in {dir}/bad is not valid"},
@@ -120,4 +129,37 @@ TEST_F(GroundscreenProgram, AStopSignalEndsTheRunCleanly) {
     Outcome run = Start("--packaged " GS_SOURCE_DIR "/assets --data " + (dir_ / "data").string(), "timeout --preserve-status -s TERM 1 ");
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.err.find("groundscreen: stopped after "), std::string::npos) << run.err;
+}
+
+TEST_F(GroundscreenProgram, VersionIsTheProjectVersion) {
+    const Outcome r = Start("--version");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "groundscreen " GS_PROJECT_VERSION "\n");
+}
+
+// The printed file is what --config reads: printing it back gives the same
+// text, with the values given written and every other key commented.
+TEST_F(GroundscreenProgram, PrintedSettingsRoundTripThroughConfig) {
+    const Outcome defaults = Start("--print-settings");
+    ASSERT_EQ(defaults.code, 0) << defaults.err;
+    EXPECT_NE(defaults.out.find("  // \"reconnectMinSpacing\": \"1\",\n"), std::string::npos) << defaults.out;
+    Write("defaults.json", defaults.out);
+    const Outcome again = Start("--config " + (dir_ / "defaults.json").string() + " --print-settings");
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out, defaults.out);
+
+    // Given values, a secret among them, and a text that needs quoting.
+    const Outcome given = Start("--print-settings --service.base=http://10.0.0.5:8080 \"--deviceModel=wall \\\"east\\\"\" "
+                                "--net.reviewToken=hush-token-value --log-level debug");
+    ASSERT_EQ(given.code, 0) << given.err;
+    EXPECT_NE(given.out.find("  \"service.base\": \"http://10.0.0.5:8080\""), std::string::npos) << given.out;
+    EXPECT_NE(given.out.find("  \"deviceModel\": \"wall \\\"east\\\"\""), std::string::npos) << given.out;
+    EXPECT_NE(given.out.find("  \"log.level\": \"debug\""), std::string::npos) << given.out;
+    EXPECT_EQ(given.out.find("hush-token-value"), std::string::npos) << "a secret was printed";
+    // Keys filled from the service base are not written: they follow it.
+    EXPECT_NE(given.out.find("  // \"net.webSocketUrl\""), std::string::npos) << given.out;
+    Write("given.json", given.out);
+    const Outcome back = Start("--config " + (dir_ / "given.json").string() + " --print-settings");
+    ASSERT_EQ(back.code, 0) << back.err;
+    EXPECT_EQ(back.out, given.out);
 }

@@ -97,11 +97,7 @@ protected:
             ++calls;
             ok = result;
         });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!query->IsDone() && std::chrono::steady_clock::now() < until) {
-            loop_.Step(1.0f / 30.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        loop_.StepUntilReal([&] { return query->IsDone(); }, 1.0f / 30.0f, 60.0);
         EXPECT_TRUE(query->IsDone());
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(query->ok, ok);
@@ -334,6 +330,35 @@ TEST_F(ContentUpdater, ThreeFailedQueriesAnswerFalseOnceThenReset) {
     resources_->FailNext(1);
     EXPECT_TRUE(Query());
     EXPECT_EQ(resources_->QueryCount(), 5);
+}
+
+// A slow list never holds up a frame: the query returns at once, frames go
+// on, and the answer comes exactly once, later. A second caller meanwhile
+// joins the same request.
+TEST_F(ContentUpdater, ASlowListLeavesTheFramesRunning) {
+    resources_->SetReplyDelay(std::chrono::milliseconds(1000));
+    int calls = 0;
+    auto query = updater_->QueryFile([&](bool ok) {
+        ++calls;
+        EXPECT_TRUE(ok);
+    });
+    EXPECT_FALSE(query->IsDone());
+    EXPECT_EQ(calls, 0);
+    auto joined = updater_->QueryFile([&](bool) { ++calls; });
+    EXPECT_EQ(joined, query);
+    int frames = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!query->IsDone() && std::chrono::steady_clock::now() < until) {
+        loop_.Step(1.0f / 30.0f);
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(query->IsDone());
+    EXPECT_TRUE(query->ok);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(resources_->QueryCount(), 1);
+    // The reply took 1 s: frames kept coming meanwhile.
+    EXPECT_GE(frames, 5);
 }
 
 TEST_F(ContentUpdater, UnreadableListsFailTheAttempt) {

@@ -287,13 +287,7 @@ protected:
     }
 
     bool StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            loop_.Step(kFrame);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return loop_.StepUntilReal(done, kFrame, std::chrono::duration<double>(limit).count());
     }
 
     void StepGame(double seconds) {

@@ -231,7 +231,7 @@ void UiRenderer::DrawCanvas(GlDevice& device, Canvas& canvas) {
 void UiRenderer::Visit(Pass& pass, SceneObject* object, std::optional<PixelRect> clip) {
     if (!object || !object->ActiveInHierarchy()) return;
     DrawGraphics(pass, object, clip);
-    auto* rt = dynamic_cast<RectTransform*>(object->GetTransform());
+    auto* rt = detail::ComponentAs<RectTransform>(object->GetTransform());
     const auto* rectMask = object->GetComponent<RectMask2D>();
     const auto* mask = object->GetComponent<Mask>();
     if (rt && ((rectMask && rectMask->Enabled()) || (mask && mask->Enabled()))) {
@@ -254,7 +254,7 @@ void UiRenderer::DrawGraphics(Pass& pass, SceneObject* object, const std::option
         color.a = alpha;
         Verts v;
         Indices idx;
-        if (auto* img = dynamic_cast<Image*>(g)) {
+        if (auto* img = detail::ComponentAs<Image>(g)) {
             const Sprite* s = img->overrideSprite().get();
             const Rect uv = SpriteUv(s);
             const Rect r = img->DrawnRect();
@@ -266,11 +266,11 @@ void UiRenderer::DrawGraphics(Pass& pass, SceneObject* object, const std::option
                 Quad(v, idx, r, uv, color);
             const unsigned tex = s && s->texture() ? pass.device->TextureFor(*s->texture()) : pass.device->WhiteTexture();
             Submit(pass, object, v, idx, tex, clip);
-        } else if (auto* raw = dynamic_cast<RawImage*>(g)) {
+        } else if (auto* raw = detail::ComponentAs<RawImage>(g)) {
             Quad(v, idx, rt->rect(), raw->uvRect, color);
             const unsigned tex = raw->texture ? pass.device->TextureFor(*raw->texture) : pass.device->WhiteTexture();
             Submit(pass, object, v, idx, tex, clip);
-        } else if (auto* t = dynamic_cast<Text*>(g)) {
+        } else if (auto* t = detail::ComponentAs<Text>(g)) {
             if (!font_) font_ = text::Font::Default();
             if (!font_ || t->text.empty()) continue;
             const Rect r = rt->rect();

@@ -136,5 +136,8 @@ TEST_F(AppFixture, LogFileGoesUnderThePersistentFolder) {
     std::ifstream in(root_ / "data" / "test.log");
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "[info] into the file");
+    // "<date> <time.ms> [info] [tests] into the file" (the format itself: LogLineTest).
+    const std::string tail = " [info] [tests] into the file";
+    ASSERT_GT(line.size(), tail.size()) << line;
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
 }

@@ -289,7 +289,8 @@ TEST_F(Speakers, NoDeviceOneLineAndTheRunUnchanged) {
         voice_->Play();
         for (int i = 0; i < 25; ++i) loop_.Step(kFrame);
         std::vector<std::string> kinds;
-        for (const auto& e : AudioMixer::Events()) kinds.push_back(e.clip + ":" + std::to_string(static_cast<int>(e.kind)));
+        for (const auto& e : AudioMixer::Events())
+            kinds.push_back(e.clip + ":" + std::to_string(static_cast<int>(e.kind)));
         return std::make_pair(kinds, AudioMixer::StopRecording());
     };
     const auto without = run();

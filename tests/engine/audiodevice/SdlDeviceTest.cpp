@@ -119,7 +119,8 @@ TEST_F(SdlDevice, TheDiskDriverReceivesTheRecordedMix) {
 
     ASSERT_EQ(recorded.size(), 2u * 24000);
     auto firstSound = [](const std::vector<std::int16_t>& v) {
-        return static_cast<std::size_t>(std::find_if(v.begin(), v.end(), [](std::int16_t s) { return s != 0; }) - v.begin());
+        const auto it = std::find_if(v.begin(), v.end(), [](std::int16_t s) { return s != 0; });
+        return static_cast<std::size_t>(it - v.begin());
     };
     const std::size_t p = firstSound(recorded), q = firstSound(file);
     ASSERT_LT(p, recorded.size()) << "the prompt is in the mix";
@@ -142,18 +143,36 @@ TEST_F(SdlDevice, TheDummyDriverPullsInRealTime) {
     EXPECT_TRUE(loop_.StepUntilReal([&] { return output.stream()->playedSamples() > 0; }, 0.02f, 30.0));
 }
 
-TEST_F(SdlDevice, NoSoundOneLineWithSdlsReason) {
-    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+struct NoSound {
+    const char* name;
+    const char* driver;
+    const char* device;
+    const char* reason;  // the line is "no audio device: " + reason
+};
+void PrintTo(const NoSound& c, std::ostream* os) { *os << c.name; }
+
+class SdlNoDevice : public SdlDevice, public testing::WithParamInterface<NoSound> {};
+
+TEST_P(SdlNoDevice, OneLineWithSdlsReasonAndTheRunGoesOn) {
+    ScopedEnv driver("SDL_AUDIODRIVER", GetParam().driver);
     engine::LogCapture log(engine::LogLevel::Info);
-    engine::AudioOutput output(loop_, engine::AudioOutputOptions{});
+    engine::AudioOutputOptions o;
+    o.device = GetParam().device;
+    engine::AudioOutput output(loop_, o);
     EXPECT_FALSE(output.playing());
     voice_->Play();
     for (int i = 0; i < 20; ++i) loop_.Step(0.02f);
     ASSERT_EQ(log.Lines().size(), 1u) << log.All();
     EXPECT_EQ(log.Lines()[0].level, engine::LogLevel::Warning);
-    EXPECT_EQ(log.Lines()[0].text.rfind("no audio device: ", 0), 0u) << log.All();
-    EXPECT_NE(log.Lines()[0].text.find("no-such-driver"), std::string::npos) << log.All();
+    EXPECT_EQ(log.Lines()[0].text, std::string("no audio device: ") + GetParam().reason);
     EXPECT_EQ(AudioMixer::ClipsStarted(), std::vector<std::string>{"prompt"});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SdlNoDevice,
+    testing::Values(NoSound{"NoSuchDriver", "no-such-driver", "", "Audio target 'no-such-driver' not available"},
+                    NoSound{"NoSuchDevice", "dummy", "no-such-speakers",
+                            "No such device (devices: \"System audio output device\")"}),
+    [](const testing::TestParamInfo<NoSound>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -52,6 +52,7 @@ TEST_F(CoreTest, ClassesKnowTheirOverriddenHooksAndPhasesVisitOnlyThoseInAddOrde
     EXPECT_EQ(ComponentClass::Of<DerivedUpdater>().Hooks(), kHookUpdate);
     EXPECT_EQ(ComponentClass::Of<Passive>().Hooks(), 0);
     EXPECT_EQ(ComponentClass::Of<Recorder>().Hooks(), kHookAll);
+    EXPECT_EQ(SceneObject::Create("t")->GetTransform()->Class().Hooks(), 0) << "transforms sit out every phase";
     EXPECT_NE(ComponentClass::Of<Updater>().Id(), ComponentClass::Of<DerivedUpdater>().Id());
 
     auto* o = SceneObject::Create("o");

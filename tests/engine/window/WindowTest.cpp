@@ -299,6 +299,22 @@ TEST_F(OnVirtualDisplay, TheX11ScreensaverIsSuspendedWhileTheScreenNeverSleeps) 
     EXPECT_FALSE(w->sleepInhibitor().inhibiting());
 }
 
+TEST_F(OnVirtualDisplay, TheWindowIsMultisampledLikeHeadlessDrawing) {
+    window::WindowOptions options;
+    options.width = 64;
+    options.height = 48;
+    std::string error;
+    {
+        auto w = window::GlfwWindow::Create(options, &error);  // 4 samples by default
+        ASSERT_NE(w, nullptr) << error;
+        EXPECT_EQ(w->samples(), 4);
+    }
+    options.samples = 0;
+    auto w = window::GlfwWindow::Create(options, &error);
+    ASSERT_NE(w, nullptr) << error;
+    EXPECT_EQ(w->samples(), 0);
+}
+
 TEST_F(OnVirtualDisplay, ThePointerHidesAfterItsIdleTime) {
     window::WindowOptions options;
     options.width = 64;

@@ -145,13 +145,7 @@ protected:
 
     // Frames of 0.05 game seconds with real time for the sockets.
     bool StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            loop_.Step(0.05f);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return loop_.StepUntilReal(done, 0.05f, std::chrono::duration<double>(limit).count());
     }
     void StepGame(double seconds) {
         for (double t = 0; t < seconds; t += 0.05) {

@@ -1,0 +1,159 @@
+#include "engine/app/SettingsTable.h"
+
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/app/Settings.h"
+
+namespace engine {
+namespace {
+
+std::string Quoted(const std::string& text) { return nlohmann::json(text).dump(); }
+
+// A Markdown table cell: pipes would end the cell, line breaks the row.
+std::string Cell(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '|') out += "\\|";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '\n') out += ' ';
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+SettingsTable& SettingsTable::Section(std::string title) {
+    section_ = std::move(title);
+    return *this;
+}
+
+SettingsTable& SettingsTable::Add(SettingSpec spec) {
+    if (spec.key.empty()) throw std::logic_error("settings table: empty key");
+    if (Find(spec.key)) throw std::logic_error("settings table: \"" + spec.key + "\" is listed twice");
+    if (!spec.fillFrom.empty() && !Find(spec.fillFrom))
+        throw std::logic_error("settings table: \"" + spec.key + "\" is filled from \"" + spec.fillFrom +
+                               "\", which is not listed before it");
+    spec.section = section_;
+    entries_.push_back(std::move(spec));
+    return *this;
+}
+
+namespace {
+SettingSpec Spec(std::string key, std::string defaultValue, std::string meaning) {
+    SettingSpec spec;
+    spec.key = std::move(key);
+    spec.defaultValue = std::move(defaultValue);
+    spec.meaning = std::move(meaning);
+    return spec;
+}
+}  // namespace
+
+SettingsTable& SettingsTable::Add(std::string key, std::string defaultValue, std::string meaning) {
+    return Add(Spec(std::move(key), std::move(defaultValue), std::move(meaning)));
+}
+
+SettingsTable& SettingsTable::Secret(std::string key, std::string defaultValue, std::string meaning) {
+    SettingSpec spec = Spec(std::move(key), std::move(defaultValue), std::move(meaning));
+    spec.secret = true;
+    return Add(std::move(spec));
+}
+
+SettingsTable& SettingsTable::FilledFrom(std::string key, std::string defaultValue, std::string from,
+                                         std::string meaning, std::function<std::string(const std::string&)> fill) {
+    SettingSpec spec = Spec(std::move(key), std::move(defaultValue), std::move(meaning));
+    spec.fillFrom = std::move(from);
+    spec.fill = std::move(fill);
+    return Add(std::move(spec));
+}
+
+const SettingSpec* SettingsTable::Find(std::string_view key) const {
+    for (auto& e : entries_)
+        if (e.key == key) return &e;
+    return nullptr;
+}
+
+std::vector<std::string> SettingsTable::UnknownKeys(const std::vector<std::string>& keys) const {
+    std::vector<std::string> out;
+    for (auto& k : keys)
+        if (!Find(k)) out.push_back(k);
+    return out;
+}
+
+void SettingsTable::MarkSecrets(Settings& settings) const {
+    for (auto& e : entries_)
+        if (e.secret) settings.MarkSecret(e.key);
+}
+
+void SettingsTable::FillDerived(Settings& settings) const {
+    for (auto& e : entries_) {
+        if (e.fillFrom.empty() || settings.Has(e.key) || !settings.Has(e.fillFrom)) continue;
+        const std::string from = settings.GetString(e.fillFrom);
+        if (from.empty()) continue;
+        settings.Set(e.key, e.fill ? e.fill(from) : from);
+    }
+}
+
+std::string SettingsTable::ExampleFile(const Settings& settings) const {
+    // Values set in `settings` become entries; a comma goes after every entry
+    // but the last, the commented ones never count.
+    std::size_t last = entries_.size();
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (!entries_[i].secret && settings.Has(entries_[i].key)) last = i;
+
+    std::string out =
+        "// Ground Screen settings (groundscreen --config FILE). Every key the program reads is listed;\n"
+        "// a commented key keeps the default shown. \"--key=value\" on the command line overrides this file.\n"
+        "{\n";
+    std::string section;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const SettingSpec& e = entries_[i];
+        if (e.section != section) {
+            section = e.section;
+            out += (i == 0 ? "" : "\n");
+            out += "  // ---- " + section + "\n";
+        }
+        out += "  // " + e.meaning;
+        if (!e.fillFrom.empty()) out += " (filled from " + e.fillFrom + " when that is set)";
+        if (e.secret) out += " (secret: never printed)";
+        out += '\n';
+        if (!e.secret && settings.Has(e.key)) {
+            out += "  " + Quoted(e.key) + ": " + Quoted(settings.GetString(e.key)) + (i == last ? "" : ",") + "\n";
+        } else {
+            out += "  // " + Quoted(e.key) + ": " + Quoted(e.secret ? std::string() : e.defaultValue) + ",\n";
+        }
+    }
+    out += "}\n";
+    return out;
+}
+
+std::string SettingsTable::Markdown() const {
+    std::string out =
+        "# Settings\n\n"
+        "<!-- Generated by `groundscreen --print-settings --markdown`; edit app/settings/ProgramSettings.cpp instead. -->\n\n"
+        "Every key Ground Screen reads. Give them in one JSON file (`groundscreen --config FILE`; `//` comments\n"
+        "allowed, nested objects become `outer.inner` keys) or as `--key=value` on the command line, which\n"
+        "overrides the file. `groundscreen --print-settings` writes a commented example file. An unknown key is\n"
+        "an error naming it (exit 2). Secret values never reach a log line nor the printed file.\n"
+        "Regenerate this page with `cmake --build BUILD --target settings_page`.\n";
+    std::string section = "\x01";
+    for (auto& e : entries_) {
+        if (e.section != section) {
+            section = e.section;
+            out += "\n## " + (section.empty() ? std::string("General") : section) + "\n\n";
+            out += "| key | default | meaning |\n|---|---|---|\n";
+        }
+        // A secret's built-in value is not repeated here either.
+        std::string def = e.defaultValue.empty() ? "" : e.secret ? "built in" : "`" + Cell(e.defaultValue) + "`";
+        if (!e.fillFrom.empty()) def = "from `" + e.fillFrom + "` when set" + (def.empty() ? "" : ", else " + def);
+        std::string meaning = Cell(e.meaning);
+        if (e.secret) meaning += " (secret)";
+        out += "| `" + Cell(e.key) + "` | " + def + " | " + meaning + " |\n";
+    }
+    return out;
+}
+
+}  // namespace engine
