@@ -32,7 +32,7 @@ int JsonNestingDepth(std::string_view text, int stopAbove) {
 }
 
 std::string JsonTooDeepReason(int maxDepth) {
-    return "nested deeper than " + std::to_string(maxDepth) + " levels";
+    return "nested too deeply (deeper than " + std::to_string(maxDepth) + " levels)";
 }
 
 }  // namespace engine

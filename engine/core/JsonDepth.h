@@ -21,7 +21,7 @@ inline bool JsonTooDeep(std::string_view text, int maxDepth = kMaxJsonDepth) {
     return JsonNestingDepth(text, maxDepth) > maxDepth;
 }
 
-// "nested deeper than 256 levels": the reason readers give.
+// "nested too deeply (deeper than 256 levels)": the reason readers give.
 std::string JsonTooDeepReason(int maxDepth = kMaxJsonDepth);
 
 // nlohmann::json::parse(text, nullptr, false) that also refuses text nested

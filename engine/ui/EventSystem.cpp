@@ -211,15 +211,18 @@ void EventSystem::Press(PointerEventData& data) {
 }
 
 void EventSystem::Release(PointerEventData& data, bool exitAfter) {
-    SceneObject* over = data.pointerCurrentRaycast.gameObject.Get();
+    // Handlers may destroy what they were sent to (a close button its panel):
+    // hold handles across them, never raw pointers.
+    const Handle<SceneObject> overHandle(data.pointerCurrentRaycast.gameObject.Get());
     ExecuteEvents::Execute(data.pointerPress.Get(), data, ExecuteEvents::pointerUpHandler);
-    SceneObject* clickHandler = ExecuteEvents::GetEventHandler<IPointerClickHandler>(over);
-    SceneObject* press = data.pointerPress.Get();
-    if (press && press == clickHandler && data.eligibleForClick) {
-        ExecuteEvents::Execute(press, data, ExecuteEvents::pointerClickHandler);
+    SceneObject* clickHandler = ExecuteEvents::GetEventHandler<IPointerClickHandler>(overHandle.Get());
+    const Handle<SceneObject> press(data.pointerPress.Get());
+    if (press && press.Get() == clickHandler && data.eligibleForClick) {
+        ExecuteEvents::Execute(press.Get(), data, ExecuteEvents::pointerClickHandler);
     } else if (data.pointerDrag.Get() && data.dragging) {
-        ExecuteEvents::ExecuteHierarchy(over, data, ExecuteEvents::dropHandler);
+        ExecuteEvents::ExecuteHierarchy(overHandle.Get(), data, ExecuteEvents::dropHandler);
     }
+    SceneObject* over = overHandle.Get();
     data.eligibleForClick = false;
     if (press) data.lastPress = press;
     data.pointerPress = nullptr;

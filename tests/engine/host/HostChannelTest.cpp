@@ -164,7 +164,7 @@ TEST(HostLineDepth, AnArgumentNestedUpTo256LevelsPassesDeeperIsRefused) {
     ASSERT_TRUE(ok) << error;
     EXPECT_EQ(ok->arg, std::string(255, '[') + std::string(255, ']'));
     EXPECT_FALSE(engine::ParseHostLine(NestedArg(256), &error));
-    EXPECT_EQ(error, "nested deeper than 256 levels");
+    EXPECT_EQ(error, "nested too deeply (deeper than 256 levels)");
     // Brackets inside a text do not count.
     auto text = engine::ParseHostLine(R"({"object":"R","method":"M","arg":")" + std::string(1000, '[') + R"("})");
     ASSERT_TRUE(text);
@@ -184,7 +184,7 @@ TEST_F(HostFixture, AHundredThousandDeepLineIsRefusedAndTheNextOneStillArrives) 
     ASSERT_TRUE(WaitFor([&] { return channel.LinesReceived() == 1; }));
     writer.join();
     EXPECT_EQ(channel.LinesSkipped(), 1);
-    EXPECT_TRUE(capture.Contains("skipped input line (nested deeper than 256 levels)"));
+    EXPECT_TRUE(capture.Contains("skipped input line (nested too deeply (deeper than 256 levels))"));
     channel.Stop();
     ::close(in[0]);
     ::close(in[1]);

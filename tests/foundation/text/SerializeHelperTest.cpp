@@ -118,6 +118,39 @@ TEST_F(Serialise, XmlEntitiesAndDoctypesAreNotProcessed) {
     EXPECT_THROW(SerializeHelper::DeserializeXML<Plain>(bad), std::runtime_error);
 }
 
+std::string NestedXml(int depth) {
+    std::string xml;
+    for (int i = 0; i < depth; ++i) xml += "<a>";
+    for (int i = 0; i < depth; ++i) xml += "</a>";
+    return xml;
+}
+
+// The generic reader walks the tree recursively: past 256 levels it refuses
+// (a 100,000-deep file once overflowed the stack); up to 256 it reads.
+TEST_F(Serialise, XmlNestedDeeperThan256LevelsIsRefused) {
+    const std::string deep = P("deep.xml");
+    { std::ofstream(deep) << NestedXml(100000); }
+    try {
+        SerializeHelper::XmlFileToJson(deep);
+        ADD_FAILURE() << "no refusal";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("nested deeper than 256 levels"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(SerializeHelper::XmlTextToJson(NestedXml(257), "x.xml"), std::runtime_error);
+    auto fine = SerializeHelper::XmlTextToJson("<r>" + NestedXml(255) + "<b/></r>", "x.xml");
+    ASSERT_TRUE(fine);
+    EXPECT_TRUE(fine->is_object());
+}
+
+TEST_F(Serialise, JsonNestedDeeperThan256LevelsIsRefused) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_THROW(SerializeHelper::FromJson<std::vector<int>>(deep), refl::JsonReadError);
+    EXPECT_THROW(JsonHelper::ToJson(deep), refl::JsonReadError);
+    EXPECT_FALSE(JsonHelper::IsValidJson(deep));
+    EXPECT_TRUE(JsonHelper::ToJObject("{\"a\":" + deep + "}").empty());
+    EXPECT_TRUE(JsonHelper::ToJson(std::string(256, '[') + std::string(256, ']')).has_value());
+}
+
 TEST_F(Serialise, LoadSerilizedChoosesTheReaderByExactEnding) {
     const std::string xml = P("a.xml");
     ASSERT_TRUE(SerializeHelper::SerializeXML(xml, Plain{7}));
