@@ -78,8 +78,9 @@ trap 'exit 130' INT TERM
 
 if [ -n "$follow" ]; then
     # The followed car's mistake, first among the scenario's cues.
-    sed "s#^\( *\)\"cues\": \[#&\n\1 {\"at\": 10.0, \"kind\": \"error\", \"deviceid\": \"$follow\", \"errDesc\": \"车轮轧线\"},#" \
-        "$scenario" >"$tmp/scenario.json"
+    # The sample car's call (6 s) moves past it: a prompt during a call plays at volume 0.
+    sed -e "s#^\( *\)\"cues\": \[#&\n\1 {\"at\": 10.0, \"kind\": \"error\", \"deviceid\": \"$follow\", \"errDesc\": \"车轮轧线\"},#" \
+        -e 's#^\( *\)"at": 6.0,#\1"at": 16.0,#' "$scenario" >"$tmp/scenario.json"
     scenario="$tmp/scenario.json"
     # The check reads the disk driver's file: never one of an earlier run.
     if [ "$check" -eq 1 ] && [ "${SDL_AUDIODRIVER:-}" = "disk" ] && [ -n "${SDL_DISKAUDIOFILE:-}" ]; then

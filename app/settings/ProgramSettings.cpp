@@ -76,14 +76,12 @@ engine::SettingsTable Build() {
         .Add("log.file", "", "also write the log to this file (empty: standard error only); --log-file sets it")
         .Add("log.fileMaxBytes", "10485760", "size at which the log file is rotated")
         .Add("log.fileCount", "3", "rotated log files kept besides the current one")
-        .Add("log.maxTextBytes", std::to_string(engine::kMaxShownTextBytes),
-             "longest text a log line or a diagnostic shows before it is cut")
+        .Add("log.maxTextBytes", Text(static_cast<long>(engine::kMaxShownTextBytes)),
+             "bytes of a logged or shown service text before it is cut (at least 64)")
         .Add("log.repeatIntervalSeconds", Text(engine::kLogRepeatIntervalSeconds),
-             "seconds between two writes of a repeating log line (the repeats are counted)");
+             "seconds between two lines of a repeated warning (the count held back is logged with the next)");
 
     t.Section("Service")
-        .Add("http.maxReplyBytes", std::to_string(engine::HttpClientOptions::kDefaultMaxReplyBytes),
-             "largest HTTP reply read into memory; a longer one fails as too large (downloads to files are not capped)")
         .Add(NetSettings::kServiceBase, "",
              "base URL of the school's device service (http://host:port); wins over the packaged environment table "
              "and fills every service URL below that is not set on its own")
@@ -104,6 +102,8 @@ engine::SettingsTable Build() {
                     "base of the typed requests in the formal environment")
         .FilledFrom(NetSettings::kTestUrl, Text(NetSettings::kDefaultBaseHomeTest), NetSettings::kServiceBase,
                     "base of the typed requests in the test environment")
+        .Add("http.maxReplyBytes", Text(static_cast<long>(engine::HttpClientOptions::kDefaultMaxReplyBytes)),
+             "largest HTTP reply body kept in memory (downloads to a file are not capped)")
         .Add(NetSettings::kReconnectMinSpacing, Text(NetSettings::kDefaultReconnectMinSpacing),
              "seconds between the starts of two socket connection attempts")
         .Add("net.reachability", "lan", "network the screen reports: lan, carrier or none")

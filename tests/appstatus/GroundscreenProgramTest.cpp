@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -105,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
              "groundscreen: unknown setting \"--reconectMinSpacing\""},
         Case{"UnknownKeyWithPrintSettings", "--print-settings --colour=red", 2, "unknown setting \"--colour\""},
         Case{"BadLogLevel", "--log-level loud", 2, "--log-level must be debug, info, warning or error"},
+        Case{"BadLogLevelSetting", "--log.level=loud", 2, "log.level must be debug, info, warning or error"},
+        Case{"LogFileUnderAFile", "--log-file {dir}/afile/gs.log", 3, "cannot open the log file {dir}/afile/gs.log"},
         Case{"MissingPackagedFolder", "--packaged {dir}/none", 3, "packaged data folder {dir}/none does not exist"},
         Case{"NoEnvironmentTable", "--packaged {dir}/empty", 3, "cannot read the environment table HttpUrl.json"},
         Case{"BadEnvironmentTable", "--packaged {dir}/bad", 3, "HttpUrl.json in {dir}/bad is not valid"},
@@ -162,4 +165,25 @@ TEST_F(GroundscreenProgram, PrintedSettingsRoundTripThroughConfig) {
     const Outcome back = Start("--config " + (dir_ / "given.json").string() + " --print-settings");
     ASSERT_EQ(back.code, 0) << back.err;
     EXPECT_EQ(back.out, given.out);
+}
+
+// The log file gets the lines at or above the level, each with time, level and subsystem.
+TEST_F(GroundscreenProgram, LogFileKeepsTheLevelAndTheLineFormat) {
+    const fs::path file = dir_ / "logs" / "gs.log";
+    const Outcome run = Start("--packaged " GS_SOURCE_DIR "/assets --data " + (dir_ / "data").string() +
+                              " --seconds 0.5 --log-level debug --log-file " + file.string());
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string log = Read(file);
+    EXPECT_NE(log.find(" [info] [app] groundscreen: running for "), std::string::npos) << log;
+    std::istringstream lines(log);
+    const std::regex format(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(debug|info|warning|error)\] \[[a-z.-]+\] .*)");
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) EXPECT_TRUE(std::regex_match(line, format)) << line;
+    EXPECT_GT(count, 2);
+    EXPECT_NE(run.err.find(log.substr(0, log.find('\n') + 1)), std::string::npos) << run.err;  // the same lines on stderr
+
+    const Outcome quiet = Start("--packaged " GS_SOURCE_DIR "/assets --data " + (dir_ / "data").string() +
+                                " --seconds 0.5 --log-level warning");
+    ASSERT_EQ(quiet.code, 0) << quiet.err;
+    EXPECT_EQ(quiet.err.find(" [info] "), std::string::npos) << quiet.err;
 }

@@ -217,7 +217,7 @@ TEST_F(PackageDecoders, AbsurdlyDeepTemplatesAreRefused) {
     auto p = engine::ContentPackage::LoadFromMemory(bytes, &error);
     ASSERT_TRUE(p) << error;
     EXPECT_FALSE(p->LoadAsset<engine::Prefab>("x", &error));
-    EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+    EXPECT_NE(error.find("nested deeper than 256 levels"), std::string::npos) << error;
 }
 
 }  // namespace
