@@ -51,7 +51,7 @@ void Log::Write(LogLevel level, std::string_view text, Where where) {
     if (level < s.minLevel) return;
     std::string line = ShownText(s.filter ? s.filter(text) : std::string(text), MaxShownTextBytes());
     if (s.toStderr || s.file) {
-        const std::string full = LogLine::Format(now, level, LogLine::Subsystem(where.file_name()), line);
+        const std::string full = LogLine::Format(now, level, LogLine::Subsystem(where ? where : ""), line);
         if (s.toStderr) std::fprintf(stderr, "%s\n", full.c_str());
         if (s.file) {
             try {

@@ -5,7 +5,6 @@
 // subsystem (LogLine.h); the subsystem is the calling source file's folder.
 #include <cstddef>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <mutex>
@@ -22,12 +21,15 @@ public:
     using Sink = std::function<void(LogLevel, const std::string&)>;
     using Filter = std::function<std::string(std::string_view)>;
 
-    using Where = std::source_location;
-    static void Write(LogLevel level, std::string_view text, Where where = Where::current());
-    static void Debug(std::string_view text, Where where = Where::current()) { Write(LogLevel::Debug, text, where); }
-    static void Info(std::string_view text, Where where = Where::current()) { Write(LogLevel::Info, text, where); }
-    static void Warning(std::string_view text, Where where = Where::current()) { Write(LogLevel::Warning, text, where); }
-    static void Error(std::string_view text, Where where = Where::current()) { Write(LogLevel::Error, text, where); }
+    // The calling source file, filled in where the call is written. The
+    // builtin rather than std::source_location: clang 14 (the sanitizer and
+    // fuzz builds) cannot build libstdc++'s <source_location>.
+    using Where = const char*;
+    static void Write(LogLevel level, std::string_view text, Where where = __builtin_FILE());
+    static void Debug(std::string_view text, Where where = __builtin_FILE()) { Write(LogLevel::Debug, text, where); }
+    static void Info(std::string_view text, Where where = __builtin_FILE()) { Write(LogLevel::Info, text, where); }
+    static void Warning(std::string_view text, Where where = __builtin_FILE()) { Write(LogLevel::Warning, text, where); }
+    static void Error(std::string_view text, Where where = __builtin_FILE()) { Write(LogLevel::Error, text, where); }
 
     // Sinks are called under the log's lock, in the order they were added.
     static int AddSink(Sink sink);
