@@ -17,7 +17,7 @@ packages=(
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
   libglfw3-dev libfreetype-dev libharfbuzz-dev fonts-noto-cjk
   xvfb xauth
-  libsdl2-dev libspdlog-dev libtinygltf-dev libxss-dev dpkg-dev
+  libsdl2-dev libspdlog-dev libtinygltf-dev libxss-dev dpkg-dev file
 )
 
 missing=()
