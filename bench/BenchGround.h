@@ -33,6 +33,7 @@
 #include "devicesim/ContentDelivery.h"
 #include "devicesim/ResourceService.h"
 #include "devicesim/Server.h"
+#include "tests/support/SampleService.h"
 #include "devicesim/ServiceScenario.h"
 #include "devicesim/TestCertificates.h"
 #include "engine/app/Application.h"
@@ -216,23 +217,9 @@ private:
         tls.tls = true;
         cdn_ = std::make_unique<devicesim::Server>(tls);
 
-        auto& settings = engine::Settings::Main();
-        settings.Set("reconnectMinSpacing", "0");
-        settings.Set(WebRequest::kContentDeliveryBaseSetting, cdn_->HttpUrl());
-        settings.Set(WebRequest::kContentDeliveryCaFileSetting, devicesim::TestCertificates::Get().caFile);
-        settings.Set(WebRequest::kContentDeliveryTimeoutSetting, "5");
-        settings.Set(ResFixManager::kApiBaseTest, sim_->HttpUrl("/"));
-        nlohmann::json urls = nlohmann::json::parse(*engine::Resources::LoadText("HttpUrl"));
-        for (auto& env : urls["httpAndWSUrls"]) {
-            env["httpUrl"] = sim_->HttpUrl();
-            env["websocketUrl"] = sim_->WsUrl();
-        }
-        engine::Resources::AddJson("HttpUrl", urls);
+        testsupport::PointScreenAt(*sim_, *cdn_);
         files_ = devicesim::ContentDelivery::Install(*cdn_, config["contentDelivery"]);
-        resources_ = std::make_unique<devicesim::ResourceService>(*sim_, GS_BINARY_DIR "/assets/school/packages");
-        auto entries = devicesim::ResourceService::ReadDescription(GS_SOURCE_DIR "/assets/school/school.json");
-        std::erase_if(entries, [](const devicesim::ResourceEntry& e) { return e.resourceType == 1; });
-        resources_->SetEntries(entries);
+        resources_ = testsupport::ServeSampleSchoolPackages(*sim_);
 
         nlohmann::json start = {{"drivingSchoolId", config.value("school", "")},
                                 {"coachId", config.value("coach", "")},
