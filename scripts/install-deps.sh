@@ -20,6 +20,11 @@ packages=(
   libsdl2-dev libspdlog-dev libtinygltf-dev libxss-dev dpkg-dev file
 )
 
+# --sanitize: also the compiler and runtime of scripts/sanitize.sh and the fuzzers.
+if [ "${1:-}" = "--sanitize" ]; then
+  packages+=(clang-14 libclang-rt-14-dev llvm-14)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
