@@ -157,6 +157,7 @@ Transform* SceneObject::ReplaceTransform(std::unique_ptr<Transform> t) {
     raw->owner_ = this;
     components_[0] = std::move(t);
     transform_ = raw;
+    raw->InvalidateWorld(true);  // the children kept values read through the old one
     StructureChanged();
     loop.Register(raw);
     if (ActiveInHierarchy()) {
@@ -210,6 +211,7 @@ std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
     list.erase(it);
     parent_ = nullptr;
     RefreshActiveInHierarchy();
+    if (transform_) transform_->InvalidateWorld(false);
     StructureChanged();
     return self;
 }
@@ -221,6 +223,7 @@ void SceneObject::AttachTo(SceneObject* parent, Scene* scene, std::unique_ptr<Sc
     if (index < 0 || index > static_cast<int>(list.size())) index = static_cast<int>(list.size());
     list.insert(list.begin() + index, std::move(self));
     RefreshActiveInHierarchy();
+    if (transform_) transform_->InvalidateWorld(false);
     StructureChanged();
 }
 
