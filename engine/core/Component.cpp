@@ -49,6 +49,8 @@ void Component::DoAwake() {
 }
 void Component::DoEnable() {
     onEnabled_ = true;
+    if (startParked_)
+        if (Loop* loop = Loop::CurrentOrNull()) loop->startWoken_ = true;
     SafeCall(this, "OnEnable", [&] { OnEnable(); });
 }
 void Component::DoDisable() {

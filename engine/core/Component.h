@@ -115,6 +115,7 @@ private:
     bool awoken_ = false;
     bool onEnabled_ = false;  // OnEnable has run without a matching OnDisable
     bool started_ = false;
+    bool startParked_ = false;  // in the loop's parked start list
     bool destroying_ = false;
     std::int64_t startFrame_ = 0;     // first frame whose Start phase may start it
     std::size_t registryIndex_ = 0;   // slot in the loop's component list

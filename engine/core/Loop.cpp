@@ -164,14 +164,34 @@ void Loop::ForEachLive(int phase, F&& f) {
 }
 
 void Loop::RunStarts() {
+    // Components waiting to be enabled are parked and come back only after an enable,
+    // so a frame with nothing to start costs nothing.
+    if (startWoken_) {
+        startWoken_ = false;
+        std::vector<Handle<Component>> all;
+        all.reserve(parkedStart_.size() + pendingStart_.size());
+        for (auto& h : parkedStart_)
+            if (Component* c = h.Get()) {
+                c->startParked_ = false;
+                all.push_back(h);
+            }
+        parkedStart_.clear();
+        for (auto& h : pendingStart_) all.push_back(h);
+        pendingStart_.swap(all);
+    }
     if (pendingStart_.empty()) return;
     std::vector<Handle<Component>> batch;
     batch.swap(pendingStart_);
     for (auto& h : batch) {
         Component* c = h.Get();
         if (!c || c->started_) continue;
-        if (c->startFrame_ > frameCount_ || !c->IsActiveAndEnabled()) {
-            pendingStart_.push_back(h);  // wait until it is enabled / its frame comes
+        if (!c->IsActiveAndEnabled()) {
+            c->startParked_ = true;  // DoEnable wakes the parked list
+            parkedStart_.push_back(h);
+            continue;
+        }
+        if (c->startFrame_ > frameCount_) {
+            pendingStart_.push_back(h);  // its frame has not come
             continue;
         }
         c->started_ = true;
@@ -354,7 +374,8 @@ void Loop::Unregister(Component* c) {
 }
 
 void Loop::CompactComponents() {
-    if (holes_ == 0) return;
+    // Amortised: a few holes a frame (readers skip nullptr) do not cost a pass over every list.
+    if (holes_ == 0 || (holes_ < 256 && holes_ * 16 < components_.size())) return;
     holes_ = 0;
     std::size_t out = 0;
     for (std::size_t i = 0; i < components_.size(); ++i)

@@ -100,8 +100,9 @@ public:
 
     // Every live component that is a T (subclasses included, inactive ones too),
     // kept as components are added and destroyed: what per-frame hooks and
-    // renderers walk instead of the scene. Slots of components destroyed this
-    // frame read nullptr until the frame ends. At most kMaxTracked types.
+    // renderers walk instead of the scene. Slots of destroyed components read
+    // nullptr until the lists are compacted (at a frame's end, once enough
+    // of them are holes). At most kMaxTracked types.
     template <class T>
     const std::vector<Component*>& Tracked() {
         static const auto isA = +[](const Component* c) { return c->Class().template Is<T>(c); };
@@ -240,6 +241,8 @@ private:
     std::vector<TrackedList> tracked_;
     std::size_t holes_ = 0;  // components unregistered since the lists were last compacted
     std::vector<Handle<Component>> pendingStart_;
+    std::vector<Handle<Component>> parkedStart_;  // not started, waiting to be enabled
+    bool startWoken_ = false;                     // a parked component was enabled
     std::vector<std::shared_ptr<detail::RoutineSlot>> routines_;
     std::vector<TimerEntry> timers_;
     std::uint64_t lastTimerId_ = 0;

@@ -232,7 +232,10 @@ public:
             for (auto& cd : *children) {
                 bool childActive = true;
                 SceneObject* child = BuildTree(cd, o, nullptr, ctx, childActive);
-                if (child) child->activeSelf_ = childActive;
+                if (child) {
+                    child->activeSelf_ = childActive;
+                    child->RefreshActiveInHierarchy();
+                }
             }
         return o;
     }

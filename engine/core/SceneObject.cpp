@@ -54,16 +54,18 @@ SceneObject* SceneObject::Create(std::string name, Scene& scene) {
     return raw;
 }
 
-bool SceneObject::ActiveInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return true;
+void SceneObject::RefreshActiveInHierarchy() {
+    const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // its subtree already agrees with it
+    activeInHierarchy_ = now;
+    for (auto& child : children_) child->RefreshActiveInHierarchy();
 }
 
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     const bool was = ActiveInHierarchy();
     activeSelf_ = active;
+    RefreshActiveInHierarchy();
     const bool now = ActiveInHierarchy();
     if (was != now) PropagateActive(now);
 }
@@ -155,6 +157,7 @@ Transform* SceneObject::ReplaceTransform(std::unique_ptr<Transform> t) {
     raw->owner_ = this;
     components_[0] = std::move(t);
     transform_ = raw;
+    raw->InvalidateWorld(true);  // the children kept values read through the old one
     StructureChanged();
     loop.Register(raw);
     if (ActiveInHierarchy()) {
@@ -207,6 +210,8 @@ std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
     std::unique_ptr<SceneObject> self = std::move(*it);
     list.erase(it);
     parent_ = nullptr;
+    RefreshActiveInHierarchy();
+    if (transform_) transform_->InvalidateWorld(false);
     StructureChanged();
     return self;
 }
@@ -217,6 +222,8 @@ void SceneObject::AttachTo(SceneObject* parent, Scene* scene, std::unique_ptr<Sc
     auto& list = parent ? parent->children_ : scene->roots_;
     if (index < 0 || index > static_cast<int>(list.size())) index = static_cast<int>(list.size());
     list.insert(list.begin() + index, std::move(self));
+    RefreshActiveInHierarchy();
+    if (transform_) transform_->InvalidateWorld(false);
     StructureChanged();
 }
 
@@ -364,6 +371,7 @@ SceneObject* SceneObject::CreateDormant(std::string name, SceneObject* parent, S
     auto made = std::make_unique<SceneObject>(std::move(name), scene);
     SceneObject* raw = made.get();
     raw->activeSelf_ = false;
+    raw->activeInHierarchy_ = false;
     raw->AttachTo(parent, scene, std::move(made));
     return raw;
 }

@@ -37,7 +37,7 @@ public:
 
     // Own flag, and whether it and all its ancestors are active.
     bool ActiveSelf() const { return activeSelf_; }
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
 
     // Hierarchy (also reachable through the Transform).
@@ -103,6 +103,9 @@ private:
     Component* Attach(std::unique_ptr<Component> component);
     Transform* ReplaceTransform(std::unique_ptr<Transform> transform);
     void PropagateActive(bool nowActive);
+    // Brings the kept "active in hierarchy" flag of it and its subtree up to date
+    // after its own flag or its parent changed.
+    void RefreshActiveInHierarchy();
     void SetSceneRecursive(Scene* scene);
     std::unique_ptr<SceneObject> DetachFromOwner();
     void AttachTo(SceneObject* parent, Scene* scene, std::unique_ptr<SceneObject> self, int index = -1);
@@ -114,6 +117,7 @@ private:
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;  // activeSelf_ of it and every ancestor, kept
     bool destroying_ = false;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;

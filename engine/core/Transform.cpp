@@ -18,9 +18,22 @@ void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& 
 }
 
 Matrix4x4 Transform::LocalToWorldMatrix() const {
-    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    Transform* p = Parent();
-    return p ? p->LocalToWorldMatrix() * local : local;
+    if (!matrixKept_) {
+        Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+        Transform* p = Parent();
+        worldMatrix_ = p ? p->LocalToWorldMatrix() * local : local;
+        matrixKept_ = true;
+    }
+    return worldMatrix_;
+}
+
+void Transform::InvalidateWorld(bool force) {
+    if (!force && !matrixKept_ && !rotationKept_) return;
+    matrixKept_ = false;
+    rotationKept_ = false;
+    if (SceneObject* o = Owner())
+        for (auto& child : o->children_)
+            if (child->transform_) child->transform_->InvalidateWorld(force);
 }
 
 Vector3 Transform::Position() const {
@@ -35,8 +48,12 @@ void Transform::SetPosition(const Vector3& position) {
 }
 
 Quaternion Transform::Rotation() const {
-    Transform* p = Parent();
-    return p ? p->Rotation() * localRotation_ : localRotation_;
+    if (!rotationKept_) {
+        Transform* p = Parent();
+        worldRotation_ = p ? p->Rotation() * localRotation_ : localRotation_;
+        rotationKept_ = true;
+    }
+    return worldRotation_;
 }
 
 void Transform::SetRotation(const Quaternion& rotation) {

@@ -2,7 +2,8 @@
 // Position, rotation and scale of a SceneObject relative to its parent, plus
 // the hierarchy seen from the transform side. Every object has exactly one
 // (a UI rect transform replaces it through AddComponent<RectTransform>()).
-// World values are computed from the parent chain on each call.
+// World matrix and rotation are kept once computed and dropped for the
+// subtree on any local change or re-parenting.
 #include <string_view>
 
 #include "engine/core/Component.h"
@@ -92,14 +93,24 @@ public:
 
 protected:
     // Called after any local pose change (RectTransform hooks layout here).
-    virtual void Changed() { hasChanged_ = true; }
+    virtual void Changed() {
+        hasChanged_ = true;
+        InvalidateWorld(false);
+    }
 
 private:
     friend class SceneObject;
+    // Drops the kept world values of it and its subtree; without `force` it stops
+    // where they are already dropped (a descendant is only kept while its parent is).
+    void InvalidateWorld(bool force);
     Vector3 localPosition_ = Vector3::Zero();
     Quaternion localRotation_ = Quaternion::Identity();
     Vector3 localScale_ = Vector3::One();
     bool hasChanged_ = true;
+    mutable bool matrixKept_ = false;
+    mutable bool rotationKept_ = false;
+    mutable Matrix4x4 worldMatrix_;
+    mutable Quaternion worldRotation_;
 };
 
 }  // namespace engine
