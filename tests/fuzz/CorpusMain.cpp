@@ -1,7 +1,7 @@
 // Runs every file of a corpus folder through the target once: the normal
 // build's regression test of every input that ever crashed a reader.
-// A file ending in ".spec" is expanded first, so a huge input stays a few
-// bytes in the repository. Each line of a spec adds to the input:
+// A file ending in ".recipe" is expanded first, so a huge input stays a few
+// bytes in the repository. Each line of a recipe adds to the input:
 //   text <rest of the line>          the bytes as they stand
 //   hex <pairs>                      bytes in hexadecimal ("00 0a 1b")
 //   repeat <count> <rest of line>    the text, count times
@@ -26,8 +26,8 @@ std::string ReadAll(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool Expand(const std::string& spec, std::string& out, std::string& error) {
-    std::istringstream lines(spec);
+bool Expand(const std::string& recipe, std::string& out, std::string& error) {
+    std::istringstream lines(recipe);
     std::string line;
     while (std::getline(lines, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -48,7 +48,7 @@ bool Expand(const std::string& spec, std::string& out, std::string& error) {
             const std::string what = gap == std::string::npos ? "" : rest.substr(gap + 1);
             for (long i = 0; i < count; ++i) out += what;
         } else {
-            error = "unknown spec line: " + line;
+            error = "unknown recipe line: " + line;
             return false;
         }
     }
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     }
     for (const fs::path& file : files) {
         std::string input = ReadAll(file);
-        if (file.extension() == ".spec") {
+        if (file.extension() == ".recipe") {
             std::string expanded, error;
             if (!Expand(input, expanded, error)) {
                 std::fprintf(stderr, "%s: %s\n", file.c_str(), error.c_str());
