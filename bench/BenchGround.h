@@ -150,10 +150,7 @@ public:
         ServerCommon::ServerAPI::_loadSence = nullptr;
         engine::HostChannel::Install(nullptr);
         engine::ContentPackage::UnloadAllPackages(false);
-        for (const char* key : {"reconnectMinSpacing", WebRequest::kContentDeliveryBaseSetting,
-                                WebRequest::kContentDeliveryCaFileSetting, WebRequest::kContentDeliveryTimeoutSetting,
-                                ResFixManager::kApiBaseTest})
-            engine::Settings::Main().Remove(key);
+        testsupport::ForgetScreenPointing();
         groundscreen::ScreenAssembly::ResetSession();
         engine::Screen::Reset();
         std::error_code ec;

@@ -192,10 +192,7 @@ protected:
         engine::HostChannel::Install(nullptr);
         engine::HostReceiver::Clear();
         engine::ContentPackage::UnloadAllPackages(false);
-        for (const char* key : {"reconnectMinSpacing", WebRequest::kContentDeliveryBaseSetting,
-                                WebRequest::kContentDeliveryCaFileSetting, WebRequest::kContentDeliveryTimeoutSetting,
-                                ResFixManager::kApiBaseTest})
-            engine::Settings::Main().Remove(key);
+        testsupport::ForgetScreenPointing();
         ResetSession();
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);

@@ -34,6 +34,14 @@ inline void PointScreenAt(devicesim::Server& sim, devicesim::Server& cdn) {
     engine::Resources::AddJson("HttpUrl", urls);
 }
 
+// Takes back the settings PointScreenAt set, so the next screen starts from the defaults.
+inline void ForgetScreenPointing() {
+    for (const char* key : {"reconnectMinSpacing", WebRequest::kContentDeliveryBaseSetting,
+                            WebRequest::kContentDeliveryCaFileSetting, WebRequest::kContentDeliveryTimeoutSetting,
+                            ResFixManager::kApiBaseTest})
+        engine::Settings::Main().Remove(key);
+}
+
 // The built packages of the sample school, less its scene packages.
 inline std::unique_ptr<devicesim::ResourceService> ServeSampleSchoolPackages(devicesim::Server& sim) {
     auto resources = std::make_unique<devicesim::ResourceService>(sim, GS_BINARY_DIR "/assets/school/packages");

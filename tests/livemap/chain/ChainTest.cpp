@@ -24,6 +24,7 @@
 #include "devicesim/Server.h"
 #include "devicesim/ServiceScenario.h"
 #include "devicesim/TestCertificates.h"
+#include "tests/support/SampleService.h"
 #include "engine/app/Application.h"
 #include "engine/app/Log.h"
 #include "engine/app/Settings.h"
@@ -92,26 +93,13 @@ protected:
         engine::Application::SetPlatform(engine::RuntimePlatform::Android);
         engine::SystemInfo::SetDeviceUniqueIdentifier("0123456789abcdef0123456789abcdef");
 
-        auto& settings = engine::Settings::Main();
-        settings.Set("reconnectMinSpacing", "0");
-        settings.Set(WebRequest::kContentDeliveryBaseSetting, cdn_.HttpUrl());
-        settings.Set(WebRequest::kContentDeliveryCaFileSetting, devicesim::TestCertificates::Get().caFile);
-        settings.Set(WebRequest::kContentDeliveryTimeoutSetting, "5");
-        settings.Set(ResFixManager::kApiBaseTest, sim_.HttpUrl("/"));
-
         engine::Resources::Clear();
         engine::Resources::SetRoot(GS_SOURCE_DIR "/assets");
-        nlohmann::json urls = nlohmann::json::parse(*engine::Resources::LoadText("HttpUrl"));
-        urls["httpAndWSUrls"][0]["httpUrl"] = sim_.HttpUrl();
-        urls["httpAndWSUrls"][0]["websocketUrl"] = sim_.WsUrl();
-        engine::Resources::AddJson("HttpUrl", urls);
+        testsupport::PointScreenAt(sim_, cdn_);
 
         files_ = ContentDelivery::Install(cdn_, config_["contentDelivery"]);
         // The car and the voices come as packages; both areas are generated.
-        resources_ = std::make_unique<ResourceService>(sim_, GS_BINARY_DIR "/assets/school/packages");
-        auto entries = ResourceService::ReadDescription(GS_SOURCE_DIR "/assets/school/school.json");
-        std::erase_if(entries, [](const devicesim::ResourceEntry& e) { return e.resourceType == 1; });
-        resources_->SetEntries(entries);
+        resources_ = testsupport::ServeSampleSchoolPackages(sim_);
 
         host_ = std::make_shared<engine::InProcessHostChannel>();
         engine::HostChannel::Install(host_);
@@ -132,10 +120,7 @@ protected:
         ServerAPI::_loadSence = nullptr;
         engine::HostChannel::Install(nullptr);
         engine::ContentPackage::UnloadAllPackages(false);
-        for (const char* key : {"reconnectMinSpacing", WebRequest::kContentDeliveryBaseSetting,
-                                WebRequest::kContentDeliveryCaFileSetting, WebRequest::kContentDeliveryTimeoutSetting,
-                                ResFixManager::kApiBaseTest})
-            engine::Settings::Main().Remove(key);
+        testsupport::ForgetScreenPointing();
         ResetSession();
         std::error_code ec;
         fs::remove_all(root_, ec);
