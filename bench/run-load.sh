@@ -12,6 +12,7 @@
 # --build DIR: the build folder (default: build). LOAD_LOG=FILE keeps the log.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/devicesim-start.sh"
 
 usage() {
     echo "usage: bench/run-load.sh CARS SECONDS [--draw] [--build DIR] [groundscreen options...]" >&2
@@ -63,33 +64,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-"$devicesim" --port 0 --scenario "$scenario" --school "$school" --packages "$packages" --generated-areas \
-    --cars "$cars" >"$tmp/devicesim.out" 2>"$tmp/devicesim.err" &
-sim_pid=$!
-port="" cdn_port="" ca=""
-for _ in $(seq 1 100); do
-    port="$(sed -n 's/^devicesim listening on port \([0-9]*\)$/\1/p' "$tmp/devicesim.out")"
-    cdn_port="$(sed -n 's/^devicesim content delivery listening on port \([0-9]*\)$/\1/p' "$tmp/devicesim.out")"
-    ca="$(sed -n 's/^devicesim test CA \(.*\)$/\1/p' "$tmp/devicesim.out")"
-    [ -n "$port" ] && [ -n "$cdn_port" ] && [ -n "$ca" ] && break
-    kill -0 "$sim_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if [ -z "$port" ] || [ -z "$cdn_port" ] || [ -z "$ca" ]; then
-    echo "load: devicesim did not start:" >&2
-    cat "$tmp/devicesim.err" >&2
-    exit 1
-fi
-base="http://127.0.0.1:$port"
+start_devicesim "$tmp" load "$devicesim" --scenario "$scenario" --school "$school" --packages "$packages" \
+    --generated-areas --cars "$cars"
 
-packaged="$tmp/packaged"
-mkdir -p "$packaged"
-for entry in "$root"/assets/*; do
-    name="$(basename "$entry")"
-    [ "$name" = "HttpUrl.json" ] || ln -s "$entry" "$packaged/$name"
-done
-sed -e "s#http://127\.0\.0\.1:18080#$base#g" -e "s#ws://127\.0\.0\.1:18080#ws://127.0.0.1:$port#g" \
-    "$root/assets/HttpUrl.json" >"$packaged/HttpUrl.json"
 school_id="$(sed -n 's/^ *"school": *"\([0-9]*\)".*/\1/p' "$scenario" | head -n 1)"
 coach_id="$(sed -n 's/^ *"coach": *"\([0-9]*\)".*/\1/p' "$scenario" | head -n 1)"
 cat >"$tmp/settings.json" <<EOF
@@ -97,13 +74,8 @@ cat >"$tmp/settings.json" <<EOF
   "livemap.contentDeliveryBase": "https://127.0.0.1:$cdn_port",
   "livemap.contentDeliveryCaFile": "$ca",
   "livemap.contentDeliveryTimeout": "5",
-  "content.apiBaseTest": "$base/",
   "content.defaultSchoolId": "$school_id",
-  "voice.speechBaseUrl": "$base",
-  "net.baseHomeTest": "$base",
-  "net.testUrl": "$base",
-  "net.apiBaseUrl": "$base",
-  "net.webSocketUrl": "ws://127.0.0.1:$port/ws",
+  "service.base": "$base",
   "app.frameLogSeconds": "1"
 }
 EOF
@@ -113,7 +85,7 @@ printf '%s\n' "{\"object\":\"RobotSRSysInteractive\",\"method\":\"OnSchoolConfig
 drawing=()
 [ "$draw" -eq 1 ] && drawing=(--screenshot "$tmp/last.png")
 log="${LOAD_LOG:-$tmp/groundscreen.log}"
-"$groundscreen" --packaged "$packaged" --data "$tmp/data" --config "$tmp/settings.json" \
+"$groundscreen" --packaged "$root/assets" --data "$tmp/data" --config "$tmp/settings.json" \
     ${drawing[@]+"${drawing[@]}"} ${extra[@]+"${extra[@]}"} <"$tmp/start.txt" >"$tmp/host-calls.txt" 2>"$log" &
 gs_pid=$!
 

@@ -15,6 +15,7 @@
 # Set DEMO_LOG=FILE to keep groundscreen's full log.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/devicesim-start.sh"
 
 usage() {
     echo "usage: scripts/run-demo.sh BUILD_DIR|--prefix PREFIX [--seconds N] [--check] [--follow DEVICE] [groundscreen options...]" >&2
@@ -90,24 +91,8 @@ fi
 
 # The simulator: the service on one port, the content-delivery files over
 # https (test CA) on another. Port 0: the ports it prints.
-"$devicesim" --port 0 --scenario "$scenario" --school "$school" --packages "$packages" --generated-areas \
-    >"$tmp/devicesim.out" 2>"$tmp/devicesim.err" &
-sim_pid=$!
-port="" cdn_port="" ca=""
-for _ in $(seq 1 100); do
-    port="$(sed -n 's/^devicesim listening on port \([0-9]*\)$/\1/p' "$tmp/devicesim.out")"
-    cdn_port="$(sed -n 's/^devicesim content delivery listening on port \([0-9]*\)$/\1/p' "$tmp/devicesim.out")"
-    ca="$(sed -n 's/^devicesim test CA \(.*\)$/\1/p' "$tmp/devicesim.out")"
-    [ -n "$port" ] && [ -n "$cdn_port" ] && [ -n "$ca" ] && break
-    kill -0 "$sim_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if [ -z "$port" ] || [ -z "$cdn_port" ] || [ -z "$ca" ]; then
-    echo "demo: devicesim did not start:" >&2
-    cat "$tmp/devicesim.err" >&2
-    exit 1
-fi
-base="http://127.0.0.1:$port"
+start_devicesim "$tmp" demo "$devicesim" --scenario "$scenario" --school "$school" --packages "$packages" \
+    --generated-areas
 echo "demo: devicesim serves the sample school at $base (content delivery https://127.0.0.1:$cdn_port)" >&2
 
 school_id="$(sed -n 's/^ *"school": *"\([0-9]*\)".*/\1/p' "$scenario" | head -n 1)"
