@@ -3,6 +3,7 @@
 // and write documents recursively, so a text nested deeper than the bound is
 // refused before it is parsed (one linear scan, no recursion).
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,21 @@ std::string JsonTooDeepReason(int maxDepth = kMaxJsonDepth);
 inline nlohmann::json ParseBoundedJson(std::string_view text) {
     if (JsonTooDeep(text)) return nlohmann::json(nlohmann::json::value_t::discarded);
     return nlohmann::json::parse(text, nullptr, false);
+}
+
+// The same for readers that report why: `error` is the depth reason or
+// "not valid JSON".
+inline std::optional<nlohmann::json> ParseBoundedJson(std::string_view text, std::string& error) {
+    if (JsonTooDeep(text)) {
+        error = JsonTooDeepReason();
+        return std::nullopt;
+    }
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+        error = "not valid JSON";
+        return std::nullopt;
+    }
+    return j;
 }
 
 }  // namespace engine

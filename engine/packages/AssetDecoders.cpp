@@ -31,16 +31,9 @@ void RegisterBuiltIns() {
     });
     for (auto type : {AssetType::Json, AssetType::Scene, AssetType::Template, AssetType::Mesh, AssetType::Material}) {
         AssetDecoders::Register<nlohmann::json>(type, [](const AssetData& a, std::string& error) {
-            if (engine::JsonTooDeep(std::string_view(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size()))) {
-                error = engine::JsonTooDeepReason();
-                return std::shared_ptr<nlohmann::json>();
-            }
-            auto j = nlohmann::json::parse(a.bytes.begin(), a.bytes.end(), nullptr, false);
-            if (j.is_discarded()) {
-                error = "not valid JSON";
-                return std::shared_ptr<nlohmann::json>();
-            }
-            return std::make_shared<nlohmann::json>(std::move(j));
+            auto j = engine::ParseBoundedJson(
+                std::string_view(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size()), error);
+            return j ? std::make_shared<nlohmann::json>(std::move(*j)) : std::shared_ptr<nlohmann::json>();
         });
     }
 }

@@ -225,15 +225,9 @@ std::optional<nlohmann::json> ContentPackage::LoadJson(std::string_view name, st
         return std::nullopt;
     }
     auto b = BytesOf(*e);
-    if (engine::JsonTooDeep(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()))) {
-        SetError(error, "asset '" + e->name + "': " + engine::JsonTooDeepReason());
-        return std::nullopt;
-    }
-    auto j = nlohmann::json::parse(b.begin(), b.end(), nullptr, false);
-    if (j.is_discarded()) {
-        SetError(error, "asset '" + e->name + "': not valid JSON");
-        return std::nullopt;
-    }
+    std::string why;
+    auto j = engine::ParseBoundedJson(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), why);
+    if (!j) SetError(error, "asset '" + e->name + "': " + why);
     return j;
 }
 

@@ -50,16 +50,8 @@ bool MarkAssetRefs(nlohmann::json& j, const std::string& package, int depth = 0)
 }
 
 std::optional<nlohmann::json> ParseJson(const AssetData& a, std::string& error) {
-    if (engine::JsonTooDeep(std::string_view(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size()))) {
-        error = engine::JsonTooDeepReason();
-        return std::nullopt;
-    }
-    auto j = nlohmann::json::parse(a.bytes.begin(), a.bytes.end(), nullptr, false);
-    if (j.is_discarded()) {
-        error = "not valid JSON";
-        return std::nullopt;
-    }
-    return j;
+    return engine::ParseBoundedJson(std::string_view(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size()),
+                                    error);
 }
 
 // The object under `key`, or an empty one (kept alive for the caller's loop).
