@@ -31,46 +31,46 @@ SettingsTable& SettingsTable::Section(std::string title) {
     return *this;
 }
 
-SettingsTable& SettingsTable::Add(SettingSpec spec) {
-    if (spec.key.empty()) throw std::logic_error("settings table: empty key");
-    if (Find(spec.key)) throw std::logic_error("settings table: \"" + spec.key + "\" is listed twice");
-    if (!spec.fillFrom.empty() && !Find(spec.fillFrom))
-        throw std::logic_error("settings table: \"" + spec.key + "\" is filled from \"" + spec.fillFrom +
+SettingsTable& SettingsTable::Add(SettingEntry entry) {
+    if (entry.key.empty()) throw std::logic_error("settings table: empty key");
+    if (Find(entry.key)) throw std::logic_error("settings table: \"" + entry.key + "\" is listed twice");
+    if (!entry.fillFrom.empty() && !Find(entry.fillFrom))
+        throw std::logic_error("settings table: \"" + entry.key + "\" is filled from \"" + entry.fillFrom +
                                "\", which is not listed before it");
-    spec.section = section_;
-    entries_.push_back(std::move(spec));
+    entry.section = section_;
+    entries_.push_back(std::move(entry));
     return *this;
 }
 
 namespace {
-SettingSpec Spec(std::string key, std::string defaultValue, std::string meaning) {
-    SettingSpec spec;
-    spec.key = std::move(key);
-    spec.defaultValue = std::move(defaultValue);
-    spec.meaning = std::move(meaning);
-    return spec;
+SettingEntry MakeEntry(std::string key, std::string defaultValue, std::string meaning) {
+    SettingEntry entry;
+    entry.key = std::move(key);
+    entry.defaultValue = std::move(defaultValue);
+    entry.meaning = std::move(meaning);
+    return entry;
 }
 }  // namespace
 
 SettingsTable& SettingsTable::Add(std::string key, std::string defaultValue, std::string meaning) {
-    return Add(Spec(std::move(key), std::move(defaultValue), std::move(meaning)));
+    return Add(MakeEntry(std::move(key), std::move(defaultValue), std::move(meaning)));
 }
 
 SettingsTable& SettingsTable::Secret(std::string key, std::string defaultValue, std::string meaning) {
-    SettingSpec spec = Spec(std::move(key), std::move(defaultValue), std::move(meaning));
-    spec.secret = true;
-    return Add(std::move(spec));
+    SettingEntry entry = MakeEntry(std::move(key), std::move(defaultValue), std::move(meaning));
+    entry.secret = true;
+    return Add(std::move(entry));
 }
 
 SettingsTable& SettingsTable::FilledFrom(std::string key, std::string defaultValue, std::string from,
                                          std::string meaning, std::function<std::string(const std::string&)> fill) {
-    SettingSpec spec = Spec(std::move(key), std::move(defaultValue), std::move(meaning));
-    spec.fillFrom = std::move(from);
-    spec.fill = std::move(fill);
-    return Add(std::move(spec));
+    SettingEntry entry = MakeEntry(std::move(key), std::move(defaultValue), std::move(meaning));
+    entry.fillFrom = std::move(from);
+    entry.fill = std::move(fill);
+    return Add(std::move(entry));
 }
 
-const SettingSpec* SettingsTable::Find(std::string_view key) const {
+const SettingEntry* SettingsTable::Find(std::string_view key) const {
     for (auto& e : entries_)
         if (e.key == key) return &e;
     return nullptr;
@@ -110,7 +110,7 @@ std::string SettingsTable::ExampleFile(const Settings& settings) const {
         "{\n";
     std::string section;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const SettingSpec& e = entries_[i];
+        const SettingEntry& e = entries_[i];
         if (e.section != section) {
             section = e.section;
             out += (i == 0 ? "" : "\n");

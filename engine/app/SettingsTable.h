@@ -12,7 +12,7 @@ namespace engine {
 
 class Settings;
 
-struct SettingSpec {
+struct SettingEntry {
     std::string key;
     std::string defaultValue;  // as the text a settings file would hold; empty: none
     std::string meaning;       // one line
@@ -29,7 +29,7 @@ public:
     // Entries added after this sit under the heading.
     SettingsTable& Section(std::string title);
     // A key is added once; a second entry for it throws std::logic_error.
-    SettingsTable& Add(SettingSpec spec);
+    SettingsTable& Add(SettingEntry entry);
     SettingsTable& Add(std::string key, std::string defaultValue, std::string meaning);
     SettingsTable& Secret(std::string key, std::string defaultValue, std::string meaning);
     // Filled from `from` (through `fill`) unless set on its own; `defaultValue`
@@ -37,8 +37,8 @@ public:
     SettingsTable& FilledFrom(std::string key, std::string defaultValue, std::string from, std::string meaning,
                               std::function<std::string(const std::string&)> fill = {});
 
-    const SettingSpec* Find(std::string_view key) const;
-    const std::vector<SettingSpec>& Entries() const { return entries_; }
+    const SettingEntry* Find(std::string_view key) const;
+    const std::vector<SettingEntry>& Entries() const { return entries_; }
 
     // Keys in `keys` that the table does not list, in their order.
     std::vector<std::string> UnknownKeys(const std::vector<std::string>& keys) const;
@@ -55,7 +55,7 @@ public:
     std::string Markdown() const;
 
 private:
-    std::vector<SettingSpec> entries_;
+    std::vector<SettingEntry> entries_;
     std::string section_;
 };
 
