@@ -6,6 +6,13 @@
 // buffers, glyph atlas and text meshes are what drawing adds; drawing every
 // frame would take hours at 2,000 cars). Run on its own: the peak counts the
 // whole process. "VmRSS_60s_MB" and "VmRSS_end_MB" (300 s) should be equal (flat).
+// `msaa:S` is the multisampling of the drawn screen (4: the program's default).
+// Where the memory is at the end: "RssAnon_MB" (heap and other private
+// memory) against "RssFile_MB" (pages of the program and its libraries, the
+// driver's among them); "heap_used_MB" what malloc has handed out,
+// "heap_kept_MB" what it holds free without giving it back to the system.
+#include <malloc.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,12 +25,21 @@
 
 namespace {
 
+void HeapCounters(benchmark::State& state) {
+    const struct mallinfo2 heap = mallinfo2();
+    state.counters["heap_used_MB"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    state.counters["heap_kept_MB"] = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
+    state.counters["RssAnon_MB"] = bench::StatusMb("RssAnon");
+    state.counters["RssFile_MB"] = bench::StatusMb("RssFile");
+}
+
 void BM_ResidentMemory(benchmark::State& state) {
     const int devices = static_cast<int>(state.range(0));
     const bool draw = state.range(1) != 0;
+    const int samples = static_cast<int>(state.range(2));
     const double before = bench::StatusMb("VmRSS");
     for (auto _ : state) {
-        bench::Screen screen(devices, {.draw = draw});
+        bench::Screen screen(devices, {.draw = draw, .samples = samples});
         if (!screen.ok()) {
             state.SkipWithError(screen.error().c_str());
             return;
@@ -46,16 +62,19 @@ void BM_ResidentMemory(benchmark::State& state) {
         state.counters["VmRSS_end_MB"] = bench::StatusMb("VmRSS");
         state.counters["seconds"] = seconds;
         state.counters["VmHWM_MB"] = bench::StatusMb("VmHWM");
+        HeapCounters(state);
         state.counters["VmRSS_before_MB"] = before;
     }
     state.counters["cars"] = devices;
 }
 BENCHMARK(BM_ResidentMemory)
-    ->ArgNames({"cars", "draw"})
-    ->Args({500, 0})
-    ->Args({2000, 0})
-    ->Args({500, 1})
-    ->Args({2000, 1})
+    ->ArgNames({"cars", "draw", "msaa"})
+    ->Args({500, 0, 0})
+    ->Args({2000, 0, 0})
+    ->Args({500, 1, 4})
+    ->Args({500, 1, 0})
+    ->Args({2000, 1, 4})
+    ->Args({2000, 1, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
