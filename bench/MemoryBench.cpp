@@ -54,8 +54,17 @@ void BM_ResidentMemory(benchmark::State& state) {
             const int round = (frame / 3) % kRounds;
             for (int d = frame % 3; d < devices; d += 3) MessageFactory::OnMessage(frames[round][d]);
             const bool drawn = draw && frame % 30 == 0;
-            if (screen.output) screen.output->device().SetSubmitDraws(drawn);
+            if (screen.output) {
+                screen.output->device().SetSubmitDraws(drawn);
+                screen.output->device().ResetStats();
+            }
             screen.loop.Step(bench::Screen::kFrame);
+            if (drawn) {
+                // What the driver bins for one drawn frame: every draw's state
+                // and triangles stay held until the frame is rasterised.
+                state.counters["draw_calls"] = screen.output->device().stats().drawCalls;
+                state.counters["triangles"] = screen.output->device().stats().triangles;
+            }
             if (frame + 1 == 60 * 30) state.counters["VmRSS_60s_MB"] = bench::StatusMb("VmRSS");
         }
         if (!screen.AllPlaced()) state.SkipWithError("the samples did not reach the cars");
