@@ -17,11 +17,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/BenchMain.h"
 #include "bench/BenchGround.h"
+#include "engine/gl/EglSurfacelessContext.h"
+#include "engine/gl/GlDevice.h"
 
 namespace {
 
@@ -84,6 +87,81 @@ BENCHMARK(BM_ResidentMemory)
     ->Args({500, 1, 0})
     ->Args({2000, 1, 4})
     ->Args({2000, 1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// What the software renderer holds while it draws one 1920 x 1080 frame of
+// 3,000 small quads (44 x 20 pixels, 2 triangles each) sent as `draws` draws.
+// `own:1`: each draw has its own model matrix and colour, as the UI and a
+// renderer drawing object by object send them; `own:0`: every draw the same.
+// "frame_peak_MB" is the peak resident memory during the frame above what the
+// process held before it. A draw whose settings differ from the one before
+// costs the driver a copy of its shading state until the frame is
+// rasterised, whatever its size. One case a run: memory the allocator kept
+// from an earlier case would hide this one's.
+void BM_DriverFrameMemory(benchmark::State& state) {
+    constexpr int kQuads = 3000;
+    const int draws = static_cast<int>(state.range(0));
+    const int samples = static_cast<int>(state.range(1));
+    const bool own = state.range(2) != 0;
+    std::string error;
+    auto context = engine::gl::EglSurfacelessContext::Create(1920, 1080, &error, samples);
+    if (!context) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    engine::gl::GlDevice device(*context);
+    if (!device.ok()) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    const int perDraw = std::max(1, kQuads / std::max(1, draws));
+    std::vector<engine::gl::Vertex> vertices;
+    std::vector<std::uint32_t> indices;
+    for (int q = 0; q < perDraw; ++q) {
+        // Within one draw the quads sit side by side; draws are moved by their matrix.
+        const float x = float(q % 40) * 48.0f, y = float(q / 40 % 45) * 24.0f;
+        const auto base = static_cast<std::uint32_t>(vertices.size());
+        for (auto [dx, dy] : {std::pair{0.0f, 0.0f}, {44.0f, 0.0f}, {44.0f, 20.0f}, {0.0f, 20.0f}})
+            vertices.push_back({{x + dx, y + dy, 0}, {0, 0, 1}, {0, 0}, engine::Color(1, 1, 1, 0.8f)});
+        for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
+    }
+    engine::gl::DrawParams params;
+    params.program = engine::gl::Program::Ui;
+    params.viewProjection = engine::gl::GlDevice::PixelProjection(1920, 1080);
+    params.blend = true;
+    params.depthTest = false;
+    params.depthWrite = false;
+    params.texture = device.WhiteTexture();
+    auto frame = [&](int count) {
+        device.BindTarget(nullptr);
+        device.Clear(true, engine::Color(0.2f, 0.3f, 0.4f, 1), true);
+        for (int d = 0; d < count; ++d) {
+            if (own) {
+                params.model = engine::Matrix4x4::Translate({float(d * 7 % 1900), float(d * 13 % 1060), 0});
+                params.color = engine::Color(1, float(d % 255) / 255.0f, 1, 1);
+            }
+            device.DrawTriangles(vertices, indices, params);
+        }
+        context->Present();
+    };
+    frame(1);  // shaders compiled; the frame's own memory is still to come
+    for (auto _ : state) {
+        const double before = bench::StatusMb("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";  // restarts VmHWM from the current RSS
+        frame(draws);
+        state.counters["frame_peak_MB"] = bench::StatusMb("VmHWM") - before;
+    }
+    state.counters["triangles"] = 2.0 * perDraw * draws;
+}
+BENCHMARK(BM_DriverFrameMemory)
+    ->ArgNames({"draws", "msaa", "own"})
+    ->Args({1, 4, 1})
+    ->Args({100, 4, 1})
+    ->Args({1500, 4, 1})
+    ->Args({1500, 4, 0})
+    ->Args({1500, 0, 1})
+    ->Args({3000, 4, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
