@@ -14,7 +14,9 @@
 namespace engine::gl {
 namespace {
 
-const char* kVertexSource = R"(#version 330 core
+// Each program is built in variants (see Variant below); the defines come
+// before the sources.
+const char* kVertexSource = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -35,7 +37,7 @@ void main() {
 
 // Kept meshes drawn many times: the model matrix comes per instance
 // (attribute locations 4 to 7, one column each).
-const char* kInstancedVertexSource = R"(#version 330 core
+const char* kInstancedVertexSource = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
@@ -71,32 +73,41 @@ void VertexLayout() {
 
 // Lighting uses the face normal from screen-space derivatives: the content's
 // low-poly meshes share corner vertices, whose averaged normals look soft.
-const char* kFragmentSource = R"(#version 330 core
+// The variants leave out what a draw does not use (the white texture's
+// sample multiplies by exactly 1, a cut-off of 0 drops nothing), so each
+// gives the same pixels as the whole program at less fragment work.
+const char* kFragmentSource = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vWorld;
 uniform sampler2D uTex;
 uniform vec4 uColor;
-uniform int uLit;
 uniform vec3 uLightDir;
 uniform float uAmbient;
 uniform float uCutoff;
 out vec4 fragColor;
 void main() {
+#ifdef TEXTURED
     vec4 c = texture(uTex, vUv) * uColor * vColor;
+#else
+    vec4 c = uColor * vColor;
+#endif
+#ifdef CUTOFF
     if (c.a < uCutoff) discard;
-    if (uLit != 0) {
-        vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-        float d = abs(dot(n, -uLightDir));
-        c.rgb *= uAmbient + (1.0 - uAmbient) * d;
-    }
+#endif
+#ifdef LIT
+    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
+    float d = abs(dot(n, -uLightDir));
+    c.rgb *= uAmbient + (1.0 - uAmbient) * d;
+#endif
     fragColor = c;
 }
 )";
 
-unsigned Compile(GLenum type, const char* source) {
+unsigned Compile(GLenum type, const std::string& defines, const char* source) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* parts[] = {"#version 330 core\n", defines.c_str(), source};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -126,7 +137,8 @@ GlDevice::GlDevice(GlContext& context) : context_(context) {
         Log::Error("GL: context could not be made current");
         return;
     }
-    if (!BuildPrograms()) return;
+    // The plain variant of each program, to know at once that GL can build them.
+    if (!ProgramFor(false, 0) || !ProgramFor(true, 0)) return;
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenBuffers(1, &vbo_);
@@ -162,15 +174,32 @@ GlDevice::~GlDevice() {
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (lit_.program) glDeleteProgram(lit_.program);
-    if (instanced_.program) glDeleteProgram(instanced_.program);
+    for (auto& kind : programs_)
+        for (auto& info : kind)
+            if (info.program) glDeleteProgram(info.program);
 }
 
-bool GlDevice::BuildPrograms() { return BuildProgram(lit_, kVertexSource) && BuildProgram(instanced_, kInstancedVertexSource); }
+int GlDevice::Variant(const DrawParams& p) const {
+    const bool textured = p.program != Program::UnlitColor && p.texture != 0 && p.texture != white_;
+    return (p.program == Program::SimpleLit ? kLit : 0) | (textured ? kTextured : 0) |
+           (p.alphaCutoff > 0.0f ? kCutoff : 0);
+}
 
-bool GlDevice::BuildProgram(ProgramInfo& info, const char* vertexSource) {
-    const unsigned vs = Compile(GL_VERTEX_SHADER, vertexSource);
-    const unsigned fs = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
+const GlDevice::ProgramInfo* GlDevice::ProgramFor(bool instanced, int variant) {
+    ProgramInfo& info = programs_[instanced ? 1 : 0][variant];
+    if (info.program) return &info;
+    if (info.failed) return nullptr;
+    info.failed = !BuildProgram(info, instanced ? kInstancedVertexSource : kVertexSource, variant);
+    return info.failed ? nullptr : &info;
+}
+
+bool GlDevice::BuildProgram(ProgramInfo& info, const char* vertexSource, int variant) {
+    std::string defines;
+    if (variant & kLit) defines += "#define LIT\n";
+    if (variant & kTextured) defines += "#define TEXTURED\n";
+    if (variant & kCutoff) defines += "#define CUTOFF\n";
+    const unsigned vs = Compile(GL_VERTEX_SHADER, defines, vertexSource);
+    const unsigned fs = Compile(GL_FRAGMENT_SHADER, defines, kFragmentSource);
     if (!vs || !fs) return false;
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
@@ -194,7 +223,6 @@ bool GlDevice::BuildProgram(ProgramInfo& info, const char* vertexSource) {
     info.color = glGetUniformLocation(p, "uColor");
     info.tex = glGetUniformLocation(p, "uTex");
     info.uvTransform = glGetUniformLocation(p, "uUvTransform");
-    info.lit = glGetUniformLocation(p, "uLit");
     info.lightDir = glGetUniformLocation(p, "uLightDir");
     info.ambient = glGetUniformLocation(p, "uAmbient");
     info.cutoff = glGetUniformLocation(p, "uCutoff");
@@ -390,7 +418,6 @@ void GlDevice::ReadBack(const RenderTexture& texture) {
 void GlDevice::ApplyState(const ProgramInfo& info, const DrawParams& p) {
     glUniform4f(info.color, p.color.r, p.color.g, p.color.b, p.color.a);
     glUniform4f(info.uvTransform, p.uvOffset.x, p.uvOffset.y, p.uvScale.x, p.uvScale.y);
-    glUniform1i(info.lit, p.program == Program::SimpleLit ? 1 : 0);
     glUniform1f(info.cutoff, p.alphaCutoff);
     glActiveTexture(GL_TEXTURE0);
     const bool textured = p.program != Program::UnlitColor && p.texture != 0;
@@ -421,12 +448,14 @@ void GlDevice::DrawTriangles(std::span<const Vertex> vertices, std::span<const s
         stats_.triangles += static_cast<int>(indices.size() / 3);
         return;
     }
-    glUseProgram(lit_.program);
+    const ProgramInfo* program = ProgramFor(false, Variant(p));
+    if (!program) return;
+    glUseProgram(program->program);
     glBindVertexArray(vao_);
     const Matrix4x4 mvp = p.viewProjection * p.model;
-    glUniformMatrix4fv(lit_.mvp, 1, GL_FALSE, mvp.Data());
-    glUniformMatrix4fv(lit_.model, 1, GL_FALSE, p.model.Data());
-    ApplyState(lit_, p);
+    glUniformMatrix4fv(program->mvp, 1, GL_FALSE, mvp.Data());
+    glUniformMatrix4fv(program->model, 1, GL_FALSE, p.model.Data());
+    ApplyState(*program, p);
 
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(), GL_STREAM_DRAW);
@@ -518,10 +547,12 @@ void GlDevice::DrawMesh(const Mesh& mesh, int submesh, std::span<const Matrix4x4
         stats_.triangles += count / 3 * instances;
         return;
     }
+    const ProgramInfo* program = ProgramFor(true, Variant(p));
+    if (!program) return;
     const MeshBuffers& b = BuffersFor(mesh);
-    glUseProgram(instanced_.program);
-    glUniformMatrix4fv(instanced_.viewProjection, 1, GL_FALSE, p.viewProjection.Data());
-    ApplyState(instanced_, p);
+    glUseProgram(program->program);
+    glUniformMatrix4fv(program->viewProjection, 1, GL_FALSE, p.viewProjection.Data());
+    ApplyState(*program, p);
     glBindVertexArray(b.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(models.size_bytes()), models.data(), GL_STREAM_DRAW);

@@ -152,9 +152,12 @@ private:
     };
     struct ProgramInfo {
         unsigned program = 0;
-        int mvp = -1, model = -1, viewProjection = -1, color = -1, tex = -1, uvTransform = -1, lit = -1,
-            lightDir = -1, ambient = -1, cutoff = -1;
+        int mvp = -1, model = -1, viewProjection = -1, color = -1, tex = -1, uvTransform = -1, lightDir = -1,
+            ambient = -1, cutoff = -1;
+        bool failed = false;
     };
+    // What a draw's fragments need: lighting, a texture other than white, a cut-off.
+    enum VariantBits { kLit = 1, kTextured = 2, kCutoff = 4, kVariants = 8 };
     struct MeshBuffers {
         unsigned vao = 0, vbo = 0, ibo = 0;
         std::uint64_t version = 0;
@@ -169,16 +172,17 @@ private:
     unsigned Upload(CachedTexture& entry, std::uint64_t version, int width, int height, const void* rgba,
                     bool linear, int wrap, bool mips);
     void Sampling(CachedTexture& entry, bool linear, int wrap, bool mips);
-    bool BuildPrograms();
-    bool BuildProgram(ProgramInfo& info, const char* vertexSource);
+    int Variant(const DrawParams& params) const;
+    // Built on first use; null when GL refused it (logged once).
+    const ProgramInfo* ProgramFor(bool instanced, int variant);
+    bool BuildProgram(ProgramInfo& info, const char* vertexSource, int variant);
     void ApplyState(const ProgramInfo& program, const DrawParams& params);
     MeshBuffers& BuffersFor(const Mesh& mesh);
     void FreeMesh(MeshBuffers& buffers);
 
     GlContext& context_;
     bool ok_ = false;
-    ProgramInfo lit_;
-    ProgramInfo instanced_;
+    ProgramInfo programs_[2][kVariants];  // [streamed, instanced][variant]
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
     unsigned instanceVbo_ = 0;  // per-instance model matrices, refilled each DrawMesh
     unsigned white_ = 0;
