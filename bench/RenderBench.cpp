@@ -2,7 +2,7 @@
 // school's generated ground, the packaged car template with its cards) at
 // 1920 x 1080 on the software renderer (Mesa llvmpipe, headless EGL), with
 // 500 or 2,000 cars each receiving 10 samples a second, drawn with the
-// program's drawing settings (4x multisampling), with 2x and without.
+// program's drawing settings (no multisampling), and with 2x and 4x.
 // Reported per frame: "frame_ms" the whole frame up to glFinish (the loop's
 // frame, then the scene and UI drawn, then the rasteriser waited for),
 // "main_cpu_ms" the main thread's CPU time (ours and the driver's front end
@@ -70,7 +70,7 @@ struct Feed {
     }
 };
 
-// Arguments: cars, multisampling (samples a pixel; 4 is the program's default).
+// Arguments: cars, multisampling (samples a pixel; 0, none, is the program's default).
 void BM_DrawFrame(benchmark::State& state) {
     const int devices = static_cast<int>(state.range(0));
     bench::Screen screen(devices, {.draw = true, .samples = static_cast<int>(state.range(1))});
@@ -106,12 +106,12 @@ void BM_DrawFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFrame)
     ->ArgNames({"cars", "msaa"})
-    ->Args({500, 4})
-    ->Args({2000, 4})
-    ->Args({500, 2})
-    ->Args({2000, 2})
     ->Args({500, 0})
     ->Args({2000, 0})
+    ->Args({500, 2})
+    ->Args({2000, 2})
+    ->Args({500, 4})
+    ->Args({2000, 4})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
