@@ -263,6 +263,70 @@ TEST_F(glScene, SharedMeshesDrawAtEveryPlaceInOneDrawPerMesh) {
     EXPECT_TRUE(Near(At(x1, y1), Color::red));
 }
 
+// A cube of 36 vertices, each face its own colour, wound clockwise seen
+// from outside; `inward` winds every face the other way.
+std::shared_ptr<engine::Mesh> ColouredCube(bool inward = false) {
+    const auto corners = Cube();
+    const auto& at = corners->vertices();
+    const auto tris = corners->triangles();
+    const Color faces[6] = {Color::red, Color::green, Color::blue, Color::yellow, Color::cyan, Color::magenta};
+    std::vector<Vector3> vertices;
+    std::vector<Color> colors;
+    std::vector<int> triangles;
+    for (std::size_t t = 0; t < tris.size(); t += 3) {
+        for (int k : {0, 1, 2}) {
+            vertices.push_back(at[tris[t + (inward ? 2 - k : k)]]);
+            colors.push_back(faces[t / 6]);
+            triangles.push_back(static_cast<int>(vertices.size()) - 1);
+        }
+    }
+    auto m = std::make_shared<engine::Mesh>();
+    m->SetVertices(vertices);
+    m->SetColors(colors);
+    m->SetTriangles(triangles);
+    return m;
+}
+
+TEST_F(glScene, LeavingOutHiddenBackFacesKeepsThePicture) {
+    // Cubes turned every way under a perspective camera and a turned
+    // orthographic one, one mirrored, one inside out, and one around the
+    // first camera (seen only from inside): each picture must be the one
+    // drawn with every face.
+    auto* cam = AddCamera("cam", {0, 0, -10}, 0);
+    cam->fieldOfView = 50;
+    cam->backgroundColor = kBackground;
+    auto* side = AddCamera("side", {-8, 6, -8}, 1);
+    side->orthographic = true;
+    side->orthographicSize = 5;
+    side->rect = engine::Rect(0.6f, 0.6f, 0.4f, 0.4f);
+    side->backgroundColor = Color::black;
+    side->GetTransform()->LookAt({0, 0, 0});
+    auto cube = ColouredCube();
+    auto material = MaterialOf("Unlit/Color", Color::white);
+    for (int i = 0; i < 6; ++i) {
+        auto* r = AddMesh("cube", cube, material, {-5.0f + 2.0f * i, (i % 2) ? 1.5f : -1.5f, 0}, 1.4f);
+        r->GetTransform()->SetRotation(engine::Quaternion::Euler(25.0f * i, 40.0f + 35.0f * i, 10.0f * i));
+    }
+    auto* mirrored = AddMesh("mirrored", cube, material, {0, 3, 2}, 1.5f);
+    mirrored->GetTransform()->SetLocalScale({-1.5f, 1.5f, 1.5f});
+    mirrored->GetTransform()->SetRotation(engine::Quaternion::Euler(30, 60, 0));
+    auto* inside = AddMesh("inside out", ColouredCube(true), material, {0, -3, 1}, 1.5f);
+    inside->GetTransform()->SetRotation(engine::Quaternion::Euler(-20, 30, 0));
+    AddMesh("around the camera", cube, material, {0, 0, -10}, 40);
+
+    renderer->cullHiddenFaces = false;
+    Draw();
+    const auto whole = pixels;
+    renderer->cullHiddenFaces = true;
+    device->ResetStats();
+    Draw();
+    EXPECT_GT(device->stats().culledDraws, 0) << "the closed cubes went without their back faces";
+    int off = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) off += pixels[i] != whole[i];
+    EXPECT_EQ(off, 0);
+    ExpectMatchesReference("hidden-faces", 0, 0.0);
+}
+
 TEST_F(glScene, FramesAndScreenshotArePngsTopRowFirst) {
     auto* top = AddCamera("top", {0, 0, -10}, 0);
     top->rect = {0, 0.5f, 1, 0.5f};
