@@ -179,7 +179,9 @@ void EglSurfacelessContext::FreeTarget() {
 }
 
 void EglSurfacelessContext::Present() {
-    if (MakeCurrent()) glFinish();
+    // Handed to the rasteriser without waiting: it draws this frame while the
+    // next one is built; whoever reads the pixels waits for them.
+    if (MakeCurrent()) glFlush();
 }
 
 bool EglSurfacelessContext::Resize(int width, int height) {
