@@ -297,24 +297,29 @@ double CarController::CalculateDistance(double lat1, double lon1, double lat2, d
 }
 
 void CarController::SetWheel(float speed, const Vector3& pos, float steering) {
+    TurnWheels(*GetTransform(), speed, pos, steering);
+}
+
+void CarController::TurnWheels(const engine::Transform& t, float speed, const Vector3& pos, float steering) {
     if (speed > 0 || Vector3::Distance(pos, carLastPos) > 0.03f) {
-        const Vector3 dir = pos - GetTransform()->Position();
-        moveStatus = Vector3::Dot(dir, GetTransform()->Forward()) > 0 ? CarMoveStatusEnum::Forward
-                                                                      : CarMoveStatusEnum::Back;
+        const Vector3 dir = pos - t.Position();
+        moveStatus = Vector3::Dot(dir, t.Forward()) > 0 ? CarMoveStatusEnum::Forward : CarMoveStatusEnum::Back;
     }
     if (speed > 0) {
         const float sign = moveStatus == CarMoveStatusEnum::Back ? -1.0f : 1.0f;
         wRSpeed += engine::Time::DeltaTime() * speed * _WheelDefRoSpeed * sign;
-        if (!_WheelLeft1 || !_WheelLeft2 || !_WheelRight1 || !_WheelRight2) return;
+        engine::Transform* const wheels[4] = {_WheelLeft1.Get(), _WheelLeft2.Get(), _WheelRight1.Get(),
+                                              _WheelRight2.Get()};
+        if (!wheels[0] || !wheels[1] || !wheels[2] || !wheels[3]) return;
         float s = steering / 15;
         if (s > 50) s = 0;
         // Euler (spin, s, 180), (spin, 0, 180), (spin, s, 0), (spin, 0, 0).
         const HalfAngle spin = Half(wRSpeed), steer = Half(s), zero{0, 1};
         static const HalfAngle turned = Half(180);
-        _WheelLeft1->SetLocalRotation(EulerOf(spin, steer, turned));
-        _WheelLeft2->SetLocalRotation(EulerOf(spin, zero, turned));
-        _WheelRight1->SetLocalRotation(EulerOf(spin, steer, zero));
-        _WheelRight2->SetLocalRotation(EulerOf(spin, zero, zero));
+        wheels[0]->SetLocalRotation(EulerOf(spin, steer, turned));
+        wheels[1]->SetLocalRotation(EulerOf(spin, zero, turned));
+        wheels[2]->SetLocalRotation(EulerOf(spin, steer, zero));
+        wheels[3]->SetLocalRotation(EulerOf(spin, zero, zero));
     } else {
         wRSpeed = 0;
     }
@@ -333,7 +338,7 @@ void CarController::ApplySample(const RobotMotionTrailResult& sample, bool tween
     const bool stateOk = MotionSampleText::ReadInfo(sample.info(), state);
     engine::Transform* t = GetTransform();
     // The wheels turn whether the pose is tweened or set at once.
-    if (stateOk) SetWheel(state.CurCarSpeed, target, state.SteeringAngle);
+    if (stateOk) TurnWheels(*t, state.CurCarSpeed, target, state.SteeringAngle);
     if (poqistate != 0) target.y = t->Position().y;
     if (tween) {
         // Each start kills the running play without completing it.
@@ -369,8 +374,7 @@ void CarController::DoUpdateCar() {
         if (at <= 0 || newest - at <= kCatchUpLagMs) break;
         CarTrailList.pop_front();
     }
-    MotionSample sample = std::move(CarTrailList.front());
-    CarTrailList.pop_front();
+    MotionSample sample = CarTrailList.take_front();
     if (sample && sample->deviceid() == DeviceId()) ApplySample(*sample, true);
 }
 
