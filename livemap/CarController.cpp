@@ -26,6 +26,7 @@
 #include "livemap/MotionSampleText.h"
 #include "livemap/WebGlMger.h"
 #include "net/AllState.h"
+#include "net/MotionSampleBus.h"
 #include "panels/SetMessageToText.h"
 #include "panels/UpdateInfomation.h"
 #include "protocol/Smartdevice.pb.h"
@@ -244,11 +245,11 @@ void CarController::SetPoint(const EventManager::Param& param) {
     }
 
     if (UseCarCache) {
-        CarTrailList.push_back(sample);
+        CarTrailList.push_back(sample, Read(*sample));
         // A car that cannot keep up (or was hidden for long) skips to recent poses.
         while (CarTrailList.size() > queueMax_) CarTrailList.pop_front();
     } else if (sample->deviceid() == DeviceId()) {
-        ApplySample(*sample, false);
+        ApplySample(*sample, Read(*sample), false);
     }
 }
 
@@ -326,16 +327,26 @@ void CarController::TurnWheels(const engine::Transform& t, float speed, const Ve
     carLastPos = pos;
 }
 
-void CarController::ApplySample(const RobotMotionTrailResult& sample, bool tween) {
-    Vector3 target;
-    Quaternion rotation;
-    if (!MotionSampleText::ReadPos(sample.pos(), target) || !MotionSampleText::ReadRot(sample.rot(), rotation)) {
+CarSampleReading CarController::Read(const RobotMotionTrailResult& sample) const {
+    CarSampleReading r;
+    r.read = true;
+    r.ownDevice = sample.deviceid() == DeviceId();
+    if (!r.ownDevice) return r;
+    r.poseOk = MotionSampleText::ReadPos(sample.pos(), r.pos) && MotionSampleText::ReadRot(sample.rot(), r.rot);
+    r.stateOk = r.poseOk && MotionSampleText::ReadInfo(sample.info(), r.state);
+    return r;
+}
+
+void CarController::ApplySample(const RobotMotionTrailResult& sample, const CarSampleReading& r, bool tween) {
+    if (!r.poseOk) {
         poseWarnings_.Write(engine::LogLevel::Warning, "车辆位姿解析失败 deviceId=" + DeviceId(),
                             engine::Time::RealtimeSinceStartup());
         return;
     }
-    RobotCarStateModel state;
-    const bool stateOk = MotionSampleText::ReadInfo(sample.info(), state);
+    Vector3 target = r.pos;
+    const Quaternion& rotation = r.rot;
+    const RobotCarStateModel& state = r.state;
+    const bool stateOk = r.stateOk;
     engine::Transform* t = GetTransform();
     // The wheels turn whether the pose is tweened or set at once.
     if (stateOk) TurnWheels(*t, state.CurCarSpeed, target, state.SteeringAngle);
@@ -374,8 +385,12 @@ void CarController::DoUpdateCar() {
         if (at <= 0 || newest - at <= kCatchUpLagMs) break;
         CarTrailList.pop_front();
     }
-    MotionSample sample = CarTrailList.take_front();
-    if (sample && sample->deviceid() == DeviceId()) ApplySample(*sample, true);
+    CarSampleReading reading;
+    MotionSample sample = CarTrailList.take_front(&reading);
+    if (!sample) return;
+    // Read when queued (SetPoint), or now for a sample queued without.
+    if (!reading.read) reading = Read(*sample);
+    if (reading.ownDevice) ApplySample(*sample, reading, true);
 }
 
 void CarController::FrameStep() {
@@ -449,11 +464,19 @@ void CarController::ShowOilUI() {
 void CarController::RegisterOnBus() {
     DestroyObj();
     busKey_ = DeviceId();
-    EventManager::Instance().Register(busKey_, Handler());
+    const EventManager::OnEvent handler = Handler();
+    EventManager::Instance().Register(busKey_, handler);
+    // While SetPoint is the only listener under the id, the dispatcher calls it straight.
+    MotionSampleBus::Attach(busKey_, handler,
+                            {[](void* self, const EventManager::Param& param) {
+                                 static_cast<CarController*>(self)->SetPoint(param);
+                             },
+                             this});
 }
 
 void CarController::DestroyObj() {
     if (busKey_.empty()) return;
+    MotionSampleBus::Detach(busKey_, this);
     EventManager::Instance().UnRegister(busKey_, Handler());
     busKey_.clear();
 }

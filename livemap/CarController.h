@@ -116,7 +116,9 @@ protected:
 
 private:
     const std::string& DeviceId() const;
-    void ApplySample(const RobotMotionTrailResult& sample, bool tween);
+    // What the step takes from a sample (device check, pose, car state).
+    CarSampleReading Read(const RobotMotionTrailResult& sample) const;
+    void ApplySample(const RobotMotionTrailResult& sample, const CarSampleReading& reading, bool tween);
     void TurnWheels(const engine::Transform& t, float speed, const engine::Vector3& pos, float steering);
     qorvi::Manager::EventManager::OnEvent Handler();
     void RegisterOnBus();

@@ -156,8 +156,9 @@ void MessageFactory::OnMessage2(const std::string& frame) {
             break;
         }
         case SmartDeviceType::RobotMotionTrailResult: {
-            std::shared_ptr<RobotMotionTrailResult> sample = MotionSamplePool::Take();
-            if (auto error = protocol::ParseInto(*sample, payload)) throw std::runtime_error(error->text);
+            std::string error;
+            std::shared_ptr<RobotMotionTrailResult> sample = MotionSamplePool::Decode(payload, error);
+            if (!sample) throw std::runtime_error(error);
             try {
                 MotionSampleBus::Send(std::move(sample));
             } catch (const std::exception& e) {
