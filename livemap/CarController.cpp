@@ -67,6 +67,13 @@ int RandomX() {
     return std::uniform_int_distribution<int>(0, 49)(rng);
 }
 
+// Asks for an object's cache lines ahead of use.
+void Prefetch(const void* object, std::size_t bytes) {
+    if (!object) return;
+    const char* p = static_cast<const char*>(object);
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+}
+
 void SetText(engine::Transform* root, std::string_view path, const std::string& value) {
     if (!root) return;
     if (engine::Transform* t = root->Find(path))
@@ -362,7 +369,7 @@ void CarController::ApplySample(const RobotMotionTrailResult& sample, const CarS
         t->SetPosition(target);
         if (poqistate == 0) t->SetRotation(rotation);
     }
-    if (stateOk && DeviceId() == AllState::_currentStudentDeviceID) {
+    if (stateOk && !AllState::_currentStudentDeviceID.empty() && DeviceId() == AllState::_currentStudentDeviceID) {
         if (UpdateInfomation* panel = UpdateInfomation::Instance.Get())
             panel->UpdateStudentData(std::to_string(sample.timestamp()), SpeedText(state.CurCarSpeed),
                                      std::to_string(static_cast<int>(state.gearsType)),
@@ -372,6 +379,14 @@ void CarController::ApplySample(const RobotMotionTrailResult& sample, const CarS
 
 void CarController::DoUpdateCar() {
     if (CarTrailList.empty()) return;
+    // The frame went over every car since this one's last step, so what the
+    // step writes (the car's transform, its wheels, its tweens) is met cold:
+    // ask for all of it at once rather than one miss after another.
+    Prefetch(GetTransform(), sizeof(engine::Transform));
+    for (const engine::Handle<engine::Transform>* wheel : {&_WheelLeft1, &_WheelLeft2, &_WheelRight1, &_WheelRight2})
+        Prefetch(wheel->Get(), sizeof(engine::Transform));
+    moveTween_.Prefetch();
+    rotateTween_.Prefetch();
     // A car whose frames fell behind its samples catches up: queued poses
     // older than the newest by more than the lag allowed are skipped, so the
     // pose shown is never seconds behind the device. Samples without a time
@@ -471,7 +486,16 @@ void CarController::RegisterOnBus() {
                             {[](void* self, const EventManager::Param& param) {
                                  static_cast<CarController*>(self)->SetPoint(param);
                              },
-                             this});
+                             this, &CarController::WarmForSample});
+}
+
+void CarController::WarmForSample(const void* self) {
+    const auto* car = static_cast<const CarController*>(self);
+    // The record's device id, its "is set" flag and the fields after it up to the queue's slots.
+    Prefetch(&car->mStudentPageInfo, sizeof(std::string));
+    const char* from = reinterpret_cast<const char*>(&car->mStudentPageInfo + 1) - 8;
+    const char* to = reinterpret_cast<const char*>(&car->queueMax_ + 1);
+    Prefetch(from, std::size_t(to - from));
 }
 
 void CarController::DestroyObj() {

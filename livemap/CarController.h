@@ -46,9 +46,13 @@ public:
     static constexpr double a = 6378137.0;
     static constexpr double b = 6356752.3142;
 
-    // What a sample and a step read come first, together, so that a car met
-    // cold (a frame walks every car between two of its samples) costs few
-    // cache lines; the card, the roster record and the rest follow.
+    // A copy of the roster record given to Init; the roster owns the live one.
+    // Just before the fields a sample reads, so that whether it is set (kept
+    // at its end) shares their cache lines.
+    std::optional<StudentPageInfo> mStudentPageInfo;
+    // What a sample and a step read come together, so that a car met cold
+    // (a frame walks every car between two of its samples) costs few cache
+    // lines; the card and the rest follow.
     bool isPos = true;
     bool UseCarCache = true;
     bool isPoqiCar = false;
@@ -69,8 +73,6 @@ private:
     std::size_t queueMax_ = kDefaultQueueMax;
 
 public:
-    // A copy of the roster record given to Init; the roster owns the live one.
-    std::optional<StudentPageInfo> mStudentPageInfo;
     engine::Handle<engine::Transform> canvas;
     engine::Handle<engine::SceneObject> objOil, objOilUi;
     std::string arId;
@@ -122,6 +124,8 @@ private:
     void TurnWheels(const engine::Transform& t, float speed, const engine::Vector3& pos, float steering);
     qorvi::Manager::EventManager::OnEvent Handler();
     void RegisterOnBus();
+    // Asks for the cache lines SetPoint reads (the dispatcher's hint).
+    static void WarmForSample(const void* self);
     std::string busKey_;   // where SetPoint is registered; empty when it is not
     engine::Loop* loop_ = nullptr;
     int frameHook_ = 0;

@@ -135,6 +135,12 @@ void MotionSampleBus::Attach(std::string_view deviceId, const EventManager::OnEv
 
 void MotionSampleBus::Detach(std::string_view deviceId, const void* self) { Routes::Instance().Detach(deviceId, self); }
 
+void MotionSampleBus::Expect(std::string_view deviceId) {
+    if (deviceId.empty()) return;
+    const Direct direct = Routes::Instance().Find(deviceId);
+    if (direct.warm) direct.warm(direct.self);
+}
+
 void MotionSampleBus::Send(std::shared_ptr<RobotMotionTrailResult> sample) {
     static EventManager::Param reused{std::any(MotionSample())};
     static bool inUse = false;

@@ -25,13 +25,19 @@ class RobotMotionTrailResult;
 class MotionSampleBus {
 public:
     using Param = qorvi::Manager::EventManager::Param;
-    // The straight way to a listener: `call(self, param)`.
+    // The straight way to a listener: `call(self, param)`; `warm(self)`, if
+    // given, asks for what the call will read (a prefetch, nothing else).
     struct Direct {
         void (*call)(void* self, const Param& param) = nullptr;
         void* self = nullptr;
+        void (*warm)(const void* self) = nullptr;
     };
 
     static void Send(std::shared_ptr<RobotMotionTrailResult> sample);
+    // A sample of `deviceId` is about to be sent (the id as peeked from its
+    // bytes): its route and its listener's data are asked for now, to
+    // arrive while the sample decodes. Only a hint.
+    static void Expect(std::string_view deviceId);
 
     // `listener` is (or is about to be) registered on the event bus under
     // `deviceId`; `direct` calls the same thing. Replaces an earlier one

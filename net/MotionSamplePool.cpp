@@ -27,6 +27,7 @@ public:
         if (Pool* pool = Get(); pool && !pool->slots_.empty()) {
             slot = pool->slots_.back();
             pool->slots_.pop_back();
+            pool->WarmNext();
         } else {
             slot = new Slot;
         }
@@ -77,6 +78,33 @@ private:
     }
 
     enum State : unsigned char { kUnmade = 0, kAlive, kGone };
+
+    // Samples come in runs (a frame's worth of every car), and a kept record
+    // was let go a frame ago: its record, its texts and their storage are
+    // three misses one after the other. Asked for ahead, a stage per take,
+    // they are in cache when the record's turn comes.
+    void WarmNext() const {
+        const std::size_t n = slots_.size();
+        if (n >= 3) Ask(slots_[n - 3], sizeof(Slot));
+        if (n >= 2) ForTexts(slots_[n - 2]->record, [](const std::string& text) { Ask(&text, sizeof(text)); });
+        if (n >= 1)
+            ForTexts(slots_[n - 1]->record, [](const std::string& text) { Ask(text.data(), text.capacity() + 1); });
+    }
+    static void Ask(const void* at, std::size_t bytes) {
+        const char* p = static_cast<const char*>(at);
+        for (std::size_t i = 0; i < bytes; i += 64) __builtin_prefetch(p + i);
+    }
+    template <class F>
+    static void ForTexts(const RobotMotionTrailResult& r, F f) {
+        f(r.deviceid());
+        f(r.jxid());
+        f(r.coursekey());
+        f(r.pos());
+        f(r.rot());
+        f(r.info());
+        f(r.clienttype());
+        f(r.signal());
+    }
 
     static std::size_t Held(const RobotMotionTrailResult& r) {
         return r.deviceid().capacity() + r.jxid().capacity() + r.coursekey().capacity() + r.pos().capacity() +

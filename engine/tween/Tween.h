@@ -115,6 +115,15 @@ public:
     void Kill(bool complete = false) {
         if (tween_) tween_->Finish(complete);
     }
+    // Asks for the kept tween's cache lines ahead of a start, for an owner
+    // that starts many slots met cold one after the other.
+    void Prefetch() const {
+        if (const char* t = reinterpret_cast<const char*>(tween_.get())) {
+            __builtin_prefetch(t);
+            __builtin_prefetch(t + 64);
+            __builtin_prefetch(t + 128);
+        }
+    }
 
 private:
     friend class Tweens;

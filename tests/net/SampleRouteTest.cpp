@@ -72,7 +72,7 @@ protected:
         return heard;
     }
     std::vector<std::string> heard;
-    Listener a{"a", &heard}, b{"b", &heard};
+    Listener a{"a", &heard, {}}, b{"b", &heard, {}};
 };
 
 using Heard = std::vector<std::string>;
@@ -128,7 +128,7 @@ TEST_F(SampleRouteTest, ARemovedOrClearedRegistrationIsNotCalledStraight) {
 TEST_F(SampleRouteTest, ManyDevicesEachToItsOwn) {
     std::vector<Listener> cars;
     cars.reserve(300);
-    for (int i = 0; i < 300; ++i) cars.push_back(Listener{"car" + std::to_string(i), &heard});
+    for (int i = 0; i < 300; ++i) cars.push_back(Listener{"car" + std::to_string(i), &heard, {}});
     for (int i = 0; i < 300; ++i) cars[i].Join("DEV" + std::to_string(i));
     for (int round = 0; round < 2; ++round) {
         heard.clear();
