@@ -107,12 +107,19 @@ void Canvas::ForceUpdateCanvases() {
     if (!loop) return;
     Loop::Guard guard(*loop);
     // Canvases are independent of one another: the kept list's order will do.
+    // The list holds live canvases only (a destroyed one is a null slot).
     const auto& all = loop->Tracked<Canvas>();
+    constexpr std::size_t kAhead = 4;  // thousands of canvases: fetch the next ones' memory early
     for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i + kAhead < all.size() && all[i + kAhead]) {
+            const char* next = reinterpret_cast<const char*>(all[i + kAhead]);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + sizeof(Component));
+        }
         auto* c = static_cast<Canvas*>(all[i]);
         // A world-space canvas places nothing and its scaler leaves it alone:
         // its refresh has no work.
-        if (!c || c->renderMode == RenderMode::WorldSpace || !c->Enabled() || !c->IsAlive()) continue;
+        if (!c || c->renderMode == RenderMode::WorldSpace || !c->Enabled()) continue;
         SceneObject* o = c->Owner();
         if (!o || !o->ActiveInHierarchy()) continue;
         c->Refresh();
