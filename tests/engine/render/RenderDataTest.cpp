@@ -238,6 +238,21 @@ TEST_F(RenderDataTest, PixelAccessFollowsWrapModeAndChecksBlocks) {
     EXPECT_TRUE(log.Contains("wrong size"));
 }
 
+TEST_F(RenderDataTest, SetPixels32TakenOrCopiedKeepsTheSizeRule) {
+    LogCapture log;
+    Texture2D t(2, 1);
+    std::vector<Color32> kept{Color32(1, 2, 3, 4), Color32(5, 6, 7, 8)};
+    t.SetPixels32(kept);
+    EXPECT_EQ(kept.size(), 2u) << "an lvalue is copied";
+    t.SetPixels32(std::vector<Color32>{Color32(9, 9, 9, 9), Color32(10, 10, 10, 10)});
+    EXPECT_EQ(t.GetPixels32()[1].r, 10);
+    std::vector<Color32> wrong(3, Color32(0, 0, 0, 0));
+    t.SetPixels32(std::move(wrong));  // wrong size: ignored, pixels and size unchanged
+    EXPECT_TRUE(log.Contains("wrong size"));
+    ASSERT_EQ(t.GetPixels32().size(), 2u);
+    EXPECT_EQ(t.GetPixels32()[0].r, 9);
+}
+
 TEST_F(RenderDataTest, BlitThenReadPixelsCopiesAnyTexture) {
     Texture2D src(4, 2);
     for (int y = 0; y < 2; ++y)
