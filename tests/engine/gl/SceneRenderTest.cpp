@@ -219,6 +219,50 @@ TEST_F(glScene, VisibilityNoticesFollowTheCameras) {
     EXPECT_EQ(probe->hidden, 2) << "deactivated objects leave the view";
 }
 
+TEST_F(glScene, SharedMeshesDrawAtEveryPlaceInOneDrawPerMesh) {
+    // An orthographic view over x -6..6, y -4..4 (8 pixels a unit): a row of
+    // cubes sharing one mesh and material, one of them mirrored, and a quad
+    // with another mesh but the same material.
+    auto* cam = AddCamera("cam", {0, 0, -10}, 0);
+    cam->orthographic = true;
+    cam->orthographicSize = 4;
+    cam->backgroundColor = kBackground;
+    auto cube = Cube();
+    auto material = MaterialOf("Unlit/Color", Color::red);
+    std::vector<engine::MeshRenderer*> cubes;
+    for (int i = 0; i < 5; ++i) cubes.push_back(AddMesh("cube", cube, material, {-4.0f + 2.0f * i, 2, 0}, 1));
+    cubes[3]->GetTransform()->SetLocalScale({-1, 1, 1});
+    AddMesh("quad", Quad(), material, {0, -2, 0}, 2);
+    auto pixelOf = [](float x, float y) { return std::pair{static_cast<int>((x + 6) * 8), static_cast<int>((y + 4) * 8)}; };
+
+    device->ResetStats();
+    Draw();
+    for (int i = 0; i < 5; ++i) {
+        const auto [x, y] = pixelOf(-4.0f + 2.0f * i, 2);
+        EXPECT_TRUE(Near(At(x, y), Color::red)) << "cube " << i;
+        EXPECT_TRUE(Near(At(x + 8, y), kBackground)) << "between cubes " << i << " and " << i + 1;
+    }
+    const auto [qx, qy] = pixelOf(0.7f, -2.7f);
+    EXPECT_TRUE(Near(At(qx, qy), Color::red)) << "the quad";
+    EXPECT_EQ(renderer->lastFrame().drawn, 6);
+    EXPECT_EQ(renderer->lastFrame().batches, 2) << "one draw for the cubes, one for the quad";
+    EXPECT_EQ(device->stats().meshUploads, 2);
+
+    // Nothing changed: nothing uploaded again. A changed mesh is drawn as it is now.
+    device->ResetStats();
+    Draw();
+    EXPECT_EQ(device->stats().meshUploads, 0);
+    cube->SetVertices({{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, -0.2f, -0.5f}, {-0.5f, -0.2f, -0.5f},
+                       {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, -0.2f, 0.5f}, {-0.5f, -0.2f, 0.5f}});
+    device->ResetStats();
+    Draw();
+    EXPECT_EQ(device->stats().meshUploads, 1);
+    const auto [x0, y0] = pixelOf(-4, 2.3f);
+    EXPECT_TRUE(Near(At(x0, y0), kBackground)) << "the cubes' tops were lowered";
+    const auto [x1, y1] = pixelOf(-4, 1.6f);
+    EXPECT_TRUE(Near(At(x1, y1), Color::red));
+}
+
 TEST_F(glScene, FramesAndScreenshotArePngsTopRowFirst) {
     auto* top = AddCamera("top", {0, 0, -10}, 0);
     top->rect = {0, 0.5f, 1, 0.5f};
