@@ -21,36 +21,28 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-uniform mat4 uMvp;
-uniform mat4 uModel;
-uniform vec4 uUvTransform;
-out vec2 vUv;
-out vec4 vColor;
-out vec3 vWorld;
-void main() {
-    gl_Position = uMvp * vec4(aPosition, 1.0);
-    vWorld = (uModel * vec4(aPosition, 1.0)).xyz;
-    vUv = aUv * uUvTransform.zw + uUvTransform.xy;
-    vColor = aColor;
-}
-)";
-
+#ifdef INSTANCED
 // Kept meshes drawn many times: the model matrix comes per instance
 // (attribute locations 4 to 7, one column each).
-const char* kInstancedVertexSource = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aColor;
 layout(location = 4) in mat4 aModel;
 uniform mat4 uViewProjection;
+#else
+uniform mat4 uMvp;
+uniform mat4 uModel;
+#endif
 uniform vec4 uUvTransform;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vWorld;
 void main() {
+#ifdef INSTANCED
     vec4 world = aModel * vec4(aPosition, 1.0);
     gl_Position = uViewProjection * world;
     vWorld = world.xyz;
+#else
+    gl_Position = uMvp * vec4(aPosition, 1.0);
+    vWorld = (uModel * vec4(aPosition, 1.0)).xyz;
+#endif
     vUv = aUv * uUvTransform.zw + uUvTransform.xy;
     vColor = aColor;
 }
@@ -189,16 +181,16 @@ const GlDevice::ProgramInfo* GlDevice::ProgramFor(bool instanced, int variant) {
     ProgramInfo& info = programs_[instanced ? 1 : 0][variant];
     if (info.program) return &info;
     if (info.failed) return nullptr;
-    info.failed = !BuildProgram(info, instanced ? kInstancedVertexSource : kVertexSource, variant);
+    info.failed = !BuildProgram(info, instanced, variant);
     return info.failed ? nullptr : &info;
 }
 
-bool GlDevice::BuildProgram(ProgramInfo& info, const char* vertexSource, int variant) {
+bool GlDevice::BuildProgram(ProgramInfo& info, bool instanced, int variant) {
     std::string defines;
     if (variant & kLit) defines += "#define LIT\n";
     if (variant & kTextured) defines += "#define TEXTURED\n";
     if (variant & kCutoff) defines += "#define CUTOFF\n";
-    const unsigned vs = Compile(GL_VERTEX_SHADER, defines, vertexSource);
+    const unsigned vs = Compile(GL_VERTEX_SHADER, defines + (instanced ? "#define INSTANCED\n" : ""), kVertexSource);
     const unsigned fs = Compile(GL_FRAGMENT_SHADER, defines, kFragmentSource);
     if (!vs || !fs) return false;
     GLuint p = glCreateProgram();

@@ -175,7 +175,7 @@ private:
     int Variant(const DrawParams& params) const;
     // Built on first use; null when GL refused it (logged once).
     const ProgramInfo* ProgramFor(bool instanced, int variant);
-    bool BuildProgram(ProgramInfo& info, const char* vertexSource, int variant);
+    bool BuildProgram(ProgramInfo& info, bool instanced, int variant);
     void ApplyState(const ProgramInfo& program, const DrawParams& params);
     MeshBuffers& BuffersFor(const Mesh& mesh);
     void FreeMesh(MeshBuffers& buffers);
