@@ -17,7 +17,6 @@ const std::string kEmpty;
 
 Component::~Component() = default;
 
-Transform* Component::GetTransform() const { return owner_ ? owner_->GetTransform() : nullptr; }
 const std::string& Component::Name() const { return owner_ ? owner_->Name() : kEmpty; }
 void Component::SetName(std::string name) {
     if (owner_) owner_->SetName(std::move(name));

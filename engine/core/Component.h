@@ -34,7 +34,8 @@ public:
     ~Component() override;
 
     SceneObject* Owner() const { return owner_; }
-    Transform* GetTransform() const;
+    // Kept beside the owner: hot paths ask for it per car and per frame.
+    Transform* GetTransform() const { return transform_; }
     // A component is named after its object.
     const std::string& Name() const override;
     void SetName(std::string name) override;
@@ -111,6 +112,7 @@ private:
     void DoDisable();
 
     SceneObject* owner_ = nullptr;
+    Transform* transform_ = nullptr;  // the owner's, set with owner_ and on ReplaceTransform
     bool enabled_ = true;
     bool awoken_ = false;
     bool onEnabled_ = false;  // OnEnable has run without a matching OnDisable

@@ -24,6 +24,7 @@ SceneObject::SceneObject(std::string name, Scene* scene) : scene_(scene) {
     Object::SetName(std::move(name));
     auto t = std::make_unique<Transform>();
     t->owner_ = this;
+    t->transform_ = t.get();
     transform_ = t.get();
     components_.push_back(std::move(t));
     ComponentClass::Of<Transform>();  // no per-frame hooks: the loop's phases skip it
@@ -126,6 +127,7 @@ SceneObject* SceneObject::FindDescendant(std::string_view name, bool includeInac
 Component* SceneObject::Attach(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->owner_ = this;
+    c->transform_ = transform_;
     components_.push_back(std::move(component));
     StructureChanged();
     Loop& loop = Loop::Current();
@@ -157,6 +159,8 @@ Transform* SceneObject::ReplaceTransform(std::unique_ptr<Transform> t) {
     raw->owner_ = this;
     components_[0] = std::move(t);
     transform_ = raw;
+    for (auto& c : components_)
+        if (c) c->transform_ = raw;
     // The children's kept values were made through the old one: its fresh stamp redoes them.
     raw->parent_ = old->parent_;
     for (auto& child : children_)

@@ -144,3 +144,19 @@ TEST_F(CoreTest, PlacingAgainChangesOnlyWhatMoved) {
     EXPECT_TRUE(SameBits(t->LocalRotation(), u->LocalRotation()));
     EXPECT_TRUE(SameBits(t->Rotation(), FreshRotation(t)));
 }
+
+// A component keeps its object's transform: one added before and one added
+// after the transform is replaced both reach the new one, and move with it.
+TEST_F(CoreTest, ComponentsReachTheirObjectsTransformAfterItIsReplaced) {
+    Chain c;
+    auto* before = c.parent->AddComponent<Component>();
+    auto* replaced = c.parent->AddComponent<OtherTransform>();
+    auto* after = c.parent->AddComponent<Component>();
+    EXPECT_EQ(c.parent->GetTransform(), replaced);
+    for (const Component* comp : {static_cast<const Component*>(before), static_cast<const Component*>(after),
+                                  static_cast<const Component*>(replaced)})
+        EXPECT_EQ(comp->GetTransform(), replaced);
+    before->GetTransform()->SetLocalPosition({3, 2, 1});
+    EXPECT_TRUE(SameBits(c.child->GetTransform()->LocalToWorldMatrix(), FreshMatrix(c.child->GetTransform())));
+    EXPECT_EQ(Component().GetTransform(), nullptr);
+}
