@@ -27,6 +27,7 @@
 #include "livemap/WebGlMger.h"
 #include "net/AllState.h"
 #include "net/MotionSampleBus.h"
+#include "net/MotionSamplePool.h"
 #include "panels/SetMessageToText.h"
 #include "panels/UpdateInfomation.h"
 #include "protocol/Smartdevice.pb.h"
@@ -387,6 +388,7 @@ void CarController::DoUpdateCar() {
         Prefetch(wheel->Get(), sizeof(engine::Transform));
     moveTween_.Prefetch();
     rotateTween_.Prefetch();
+    MotionSamplePool::PrefetchRelease(CarTrailList.front().get());
     // A car whose frames fell behind its samples catches up: queued poses
     // older than the newest by more than the lag allowed are skipped, so the
     // pose shown is never seconds behind the device. Samples without a time

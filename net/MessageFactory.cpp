@@ -103,6 +103,10 @@ void MessageFactory::OnMessage2(const std::string& frame) {
         return;
     }
     msgType = SmartDeviceType::UnkownException;
+    // Nearly every frame is a motion sample: its device's route is fetched
+    // while the envelope is read (a hint; any other frame only costs the look).
+    MotionSampleBus::ExpectSoon(protocol::PeekField(
+        protocol::PeekField(frame, TwinkleMessage::kBytesDataFieldNumber), RobotMotionTrailResult::kDeviceIdFieldNumber));
     if (auto error = protocol::UnwrapInto(frame, baseMessage))
         engine::Log::Error("envelope: " + error->text);
     else

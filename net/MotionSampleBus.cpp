@@ -38,6 +38,12 @@ public:
         return Learn(key, hash, i);
     }
 
+    // Asks for the line the key's route is (or will be) on.
+    void Prefetch(std::string_view key) const {
+        if (key.size() <= MotionSampleBus::kMaxDirectKey)
+            __builtin_prefetch(&table_[Hash(key) & (table_.size() - 1)]);
+    }
+
     void Attach(std::string_view key, const EventManager::OnEvent& listener, Direct direct) {
         attached_[std::string(key)] = Attached{listener, direct};
         stale_ = true;
@@ -134,6 +140,10 @@ void MotionSampleBus::Attach(std::string_view deviceId, const EventManager::OnEv
 }
 
 void MotionSampleBus::Detach(std::string_view deviceId, const void* self) { Routes::Instance().Detach(deviceId, self); }
+
+void MotionSampleBus::ExpectSoon(std::string_view deviceId) {
+    if (!deviceId.empty()) Routes::Instance().Prefetch(deviceId);
+}
 
 void MotionSampleBus::Expect(std::string_view deviceId) {
     if (deviceId.empty()) return;

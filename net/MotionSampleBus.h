@@ -38,6 +38,9 @@ public:
     // bytes): its route and its listener's data are asked for now, to
     // arrive while the sample decodes. Only a hint.
     static void Expect(std::string_view deviceId);
+    // The same, one step earlier (before the envelope is read): only the
+    // device's route is asked for.
+    static void ExpectSoon(std::string_view deviceId);
 
     // `listener` is (or is about to be) registered on the event bus under
     // `deviceId`; `direct` calls the same thing. Replaces an earlier one

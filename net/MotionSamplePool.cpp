@@ -134,6 +134,19 @@ private:
 
 std::shared_ptr<RobotMotionTrailResult> MotionSamplePool::Take() { return Pool::Take(); }
 
+void MotionSamplePool::PrefetchRelease(const RobotMotionTrailResult* record) {
+    // A pooled record sits right after its slot's control block and flags
+    // (a prefetch never faults, so a record from elsewhere costs nothing).
+    static const std::ptrdiff_t kRecordAt = [] {
+        const auto slot = std::make_unique<Slot>();
+        return reinterpret_cast<const char*>(&slot->record) - reinterpret_cast<const char*>(slot.get());
+    }();
+    if (!record) return;
+    const char* slot = reinterpret_cast<const char*>(record) - kRecordAt;
+    __builtin_prefetch(slot);
+    __builtin_prefetch(slot + Slot::kBlockBytes);
+}
+
 std::shared_ptr<RobotMotionTrailResult> MotionSamplePool::Decode(std::string_view bytes, std::string& error) {
     Slot* slot = nullptr;
     std::shared_ptr<RobotMotionTrailResult> sample = Pool::Take(&slot);

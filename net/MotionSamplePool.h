@@ -23,4 +23,7 @@ public:
     // A record decoded from a sample's bytes (protocol::ParseInto), or
     // nullptr with the decoding error in `error`.
     static std::shared_ptr<RobotMotionTrailResult> Decode(std::string_view bytes, std::string& error);
+    // Asks for the cache lines that letting go of a pooled record touches
+    // (its control block and pool flags); a hint, for any record.
+    static void PrefetchRelease(const RobotMotionTrailResult* record);
 };

@@ -32,8 +32,10 @@
 #include "livemap/ModelInfo.h"
 #include "livemap/WebGlMger.h"
 #include "net/AllState.h"
+#include "net/MessageFactory.h"
 #include "panels/DateProcess.h"
 #include "protocol/Smartdevice.pb.h"
+#include "protocol/TwinkleEnvelope.h"
 
 using engine::Quaternion;
 using engine::SceneObject;
@@ -248,6 +250,47 @@ TEST_F(CarTest, ARenamedCarStillLeavesTheBusWhenDestroyed) {
     engine::Object::DestroyImmediate(car->Owner());
     EXPECT_EQ(EventManager::Instance().ListenerCount("D1"), 0u);
     EXPECT_EQ(EventManager::Instance().ListenerCount("renamed"), 0u);
+}
+
+// Frames through the dispatcher, which remembers each device's car: a
+// renamed car keeps its samples, a car that left gets none and the car made
+// again for its device gets them all, and a second listener under the id
+// hears them too.
+TEST_F(CarTest, TheDispatcherFindsTheCarOfEachDeviceAsItComesAndGoes) {
+    auto frame = [](const std::string& id, float x) {
+        auto s = Sample(id, PosJson(x, 0, 0));
+        return protocol::Wrap(SmartDeviceType::RobotMotionTrailResult, *s).Value();
+    };
+    CarController* first = MakeCar("D1");
+    CarController* other = MakeCar("D2");
+    MessageFactory::OnMessage2(frame("D1", 1));
+    MessageFactory::OnMessage2(frame("D2", 2));
+    ASSERT_EQ(first->CarTrailList.size(), 1u);
+    ASSERT_EQ(other->CarTrailList.size(), 1u);
+    first->Owner()->SetName("renamed");
+    MessageFactory::OnMessage2(frame("D1", 3));
+    ASSERT_EQ(first->CarTrailList.size(), 2u);
+    EXPECT_EQ(first->CarTrailList.back()->pos(), PosJson(3, 0, 0));
+
+    engine::Object::DestroyImmediate(first->Owner());
+    manager->cars.erase("D1");
+    MessageFactory::OnMessage2(frame("D1", 4));   // nobody listens: dropped
+    CarController* again = MakeCar("D1");
+    MessageFactory::OnMessage2(frame("D1", 5));
+    ASSERT_EQ(again->CarTrailList.size(), 1u);
+    EXPECT_EQ(again->CarTrailList.front()->pos(), PosJson(5, 0, 0));
+
+    int heard = 0;
+    const EventManager::OnEvent watcher([&heard](const EventManager::Param&) { ++heard; });
+    EventManager::Instance().Register("D1", watcher);
+    MessageFactory::OnMessage2(frame("D1", 6));
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(again->CarTrailList.size(), 2u);
+    EventManager::Instance().UnRegister("D1", watcher);
+    MessageFactory::OnMessage2(frame("D1", 7));
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(again->CarTrailList.size(), 3u);
+    EXPECT_EQ(other->CarTrailList.size(), 1u);
 }
 
 TEST_F(CarTest, SampleTweensToItsPose) {
