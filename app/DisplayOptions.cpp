@@ -12,7 +12,7 @@ void ApplyScreenSize(const CommandLine& line) {
 }
 
 int MultisamplingFrom(const engine::Settings& settings) {
-    const int samples = settings.GetInt(kMultisamplingKey, 4);
+    const int samples = settings.GetInt(kMultisamplingKey, 0);
     return samples < 2 ? 0 : std::min(samples, 16);
 }
 

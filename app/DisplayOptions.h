@@ -13,7 +13,7 @@ namespace groundscreen {
 
 // Settings keys.
 inline constexpr const char* kCursorHideSecondsKey = "cursorHideSeconds";  // default 3; 0: never hides
-inline constexpr const char* kMultisamplingKey = "multisampling";          // default 4; 0: none
+inline constexpr const char* kMultisamplingKey = "multisampling";          // default 0: none
 
 // Sets Screen's size from --size (before anything lays out for it); without
 // it the screen keeps its default, 1920 x 1080.

@@ -108,7 +108,7 @@ inline double StatusMb(const std::string& key) {
 
 struct ScreenSetup {
     bool draw = false;   // drawn off-screen at 1920 x 1080
-    int samples = 4;     // multisampling when drawn: the program's default
+    int samples = 0;     // multisampling when drawn: the program's default (none)
 };
 
 class Screen {

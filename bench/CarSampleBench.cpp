@@ -8,6 +8,7 @@
 // JSON reader.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,10 +34,17 @@ void BM_CarSamplePath(benchmark::State& state) {
     for (const auto& round : screen.Frames(kRounds))
         for (const auto& f : round) frames.push_back(f);
     std::size_t next = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration dispatch{}, step{};
     for (auto _ : state) {
         // One sample for every car, then every car's step.
+        const auto t0 = Clock::now();
         for (int d = 0; d < devices; ++d) MessageFactory::OnMessage2(frames[next++ % frames.size()]);
+        const auto t1 = Clock::now();
         for (CarController* car : screen.cars) car->DoUpdateCar();
+        const auto t2 = Clock::now();
+        dispatch += t1 - t0;
+        step += t2 - t1;
         state.PauseTiming();
         screen.loop.Step(bench::Screen::kFrame);   // the tweens move; no sample is left queued
         state.ResumeTiming();
@@ -46,6 +54,10 @@ void BM_CarSamplePath(benchmark::State& state) {
     const double samples = double(state.iterations()) * devices;
     state.SetItemsProcessed(static_cast<std::int64_t>(samples));
     state.counters["samples/s"] = benchmark::Counter(samples, benchmark::Counter::kIsRate);
+    // Where a sample's time goes: frame to the car's queue, and the car's step.
+    auto perSample = [&](Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / samples; };
+    state.counters["dispatch_ns"] = perSample(dispatch);
+    state.counters["step_ns"] = perSample(step);
 }
 BENCHMARK(BM_CarSamplePath)->ArgName("devices")->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

@@ -48,6 +48,16 @@ bool EventManager::ListenerWrap::Fire(const Param& param) {
     return true;
 }
 
+bool EventManager::ListenerWrap::IsOnly(const OnEvent& listener) const {
+    const Node* only = nullptr;
+    for (const auto& node : mEventList) {
+        if (node.removed) continue;
+        if (only) return false;
+        only = &node;
+    }
+    return only && only->listener == listener;
+}
+
 std::size_t EventManager::ListenerWrap::Count() const {
     std::size_t n = 0;
     for (const auto& node : mEventList) n += node.removed ? 0 : 1;
@@ -70,6 +80,7 @@ bool EventManager::Register(std::string_view key, const OnEvent& onEvent, engine
         engine::Log::Warning("Already Register Same Event:" + std::string(key));
         return false;
     }
+    ++changes_;
     if (owner && owner->IsAlive()) {
         // One removal per owner-bound registration, appended to whatever the
         // owner already runs on destruction.
@@ -82,7 +93,9 @@ bool EventManager::Register(std::string_view key, const OnEvent& onEvent, engine
 
 void EventManager::UnRegister(std::string_view key, const OnEvent& onEvent) {
     auto found = mAllListenerMap.find(key);
-    if (found != mAllListenerMap.end()) found->second->Remove(onEvent);
+    if (found == mAllListenerMap.end()) return;
+    found->second->Remove(onEvent);
+    ++changes_;
 }
 
 void EventManager::UnRegister(std::string_view key) {
@@ -90,6 +103,7 @@ void EventManager::UnRegister(std::string_view key) {
     if (found == mAllListenerMap.end()) return;
     found->second->RemoveAll();
     mAllListenerMap.erase(found);
+    ++changes_;
 }
 
 bool EventManager::Send(std::string_view key, const Param& param) {
@@ -102,6 +116,7 @@ bool EventManager::Send(std::string_view key, const Param& param) {
 void EventManager::RecycledAllEvent() {
     for (auto& [key, wrap] : mAllListenerMap) wrap->RemoveAll();
     mAllListenerMap.clear();
+    ++changes_;
 }
 
 std::size_t EventManager::ListenerCount(std::string_view key) const {
@@ -110,5 +125,10 @@ std::size_t EventManager::ListenerCount(std::string_view key) const {
 }
 
 bool EventManager::HasKey(std::string_view key) const { return mAllListenerMap.contains(key); }
+
+bool EventManager::IsOnlyListener(std::string_view key, const OnEvent& listener) const {
+    auto found = mAllListenerMap.find(key);
+    return found != mAllListenerMap.end() && found->second->IsOnly(listener);
+}
 
 }  // namespace qorvi::Manager

@@ -13,6 +13,7 @@
 // chain; the owner's other destroy actions still run).
 // Main thread only; no lock.
 #include <any>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -41,6 +42,8 @@ public:
         bool Fire(const Param& param);
         // Listeners still registered.
         std::size_t Count() const;
+        // True when `listener` is the one listener still registered.
+        bool IsOnly(const OnEvent& listener) const;
 
     private:
         struct Node {
@@ -81,6 +84,11 @@ public:
     // Listeners registered under the key (0 when the key is absent).
     std::size_t ListenerCount(std::string_view key) const;
     bool HasKey(std::string_view key) const;
+    // True when `listener` is the one listener registered under the key.
+    bool IsOnlyListener(std::string_view key, const OnEvent& listener) const;
+    // Counts every registration and removal under any key, so a sender that
+    // keeps what it learnt about a key's listeners knows when to look again.
+    std::uint64_t Changes() const { return changes_; }
 
 private:
     struct KeyHash {
@@ -90,6 +98,7 @@ private:
     // Shared so that a send in progress keeps its list even when a listener
     // removes the whole key.
     std::unordered_map<std::string, std::shared_ptr<ListenerWrap>, KeyHash, std::equal_to<>> mAllListenerMap;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace qorvi::Manager

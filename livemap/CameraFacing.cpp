@@ -48,8 +48,9 @@ void Look2::LateUpdate() {
     engine::Transform* t = GetTransform();
     engine::Transform* c = cam->GetTransform();
     const float s = ScaleFor(Vector3::Distance(t->Position(), c->Position()));
-    t->SetLocalScale(Vector3(s, s, s));
-    t->SetRotation(engine::Quaternion::LookRotation(c->Forward(), c->Up()));
+    // Mostly as it was last frame: an unchanged card re-lays nothing.
+    t->ScaleLocally(Vector3(s, s, s));
+    t->TurnInWorld(engine::Quaternion::LookRotation(c->Forward(), c->Up()));
 }
 
 void LookAtCamera::Start() { image = GetComponent<engine::Image>(); }

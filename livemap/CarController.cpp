@@ -26,6 +26,7 @@
 #include "livemap/MotionSampleText.h"
 #include "livemap/WebGlMger.h"
 #include "net/AllState.h"
+#include "net/MotionSampleBus.h"
 #include "panels/SetMessageToText.h"
 #include "panels/UpdateInfomation.h"
 #include "protocol/Smartdevice.pb.h"
@@ -64,6 +65,13 @@ float NormDegrees(float d) {
 int RandomX() {
     static std::minstd_rand rng{std::random_device{}()};
     return std::uniform_int_distribution<int>(0, 49)(rng);
+}
+
+// Asks for an object's cache lines ahead of use.
+void Prefetch(const void* object, std::size_t bytes) {
+    if (!object) return;
+    const char* p = static_cast<const char*>(object);
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
 }
 
 void SetText(engine::Transform* root, std::string_view path, const std::string& value) {
@@ -244,11 +252,11 @@ void CarController::SetPoint(const EventManager::Param& param) {
     }
 
     if (UseCarCache) {
-        CarTrailList.push_back(sample);
+        CarTrailList.push_back(sample, Read(*sample));
         // A car that cannot keep up (or was hidden for long) skips to recent poses.
         while (CarTrailList.size() > queueMax_) CarTrailList.pop_front();
     } else if (sample->deviceid() == DeviceId()) {
-        ApplySample(*sample, false);
+        ApplySample(*sample, Read(*sample), false);
     }
 }
 
@@ -297,43 +305,58 @@ double CarController::CalculateDistance(double lat1, double lon1, double lat2, d
 }
 
 void CarController::SetWheel(float speed, const Vector3& pos, float steering) {
+    TurnWheels(*GetTransform(), speed, pos, steering);
+}
+
+void CarController::TurnWheels(const engine::Transform& t, float speed, const Vector3& pos, float steering) {
     if (speed > 0 || Vector3::Distance(pos, carLastPos) > 0.03f) {
-        const Vector3 dir = pos - GetTransform()->Position();
-        moveStatus = Vector3::Dot(dir, GetTransform()->Forward()) > 0 ? CarMoveStatusEnum::Forward
-                                                                      : CarMoveStatusEnum::Back;
+        const Vector3 dir = pos - t.Position();
+        moveStatus = Vector3::Dot(dir, t.Forward()) > 0 ? CarMoveStatusEnum::Forward : CarMoveStatusEnum::Back;
     }
     if (speed > 0) {
         const float sign = moveStatus == CarMoveStatusEnum::Back ? -1.0f : 1.0f;
         wRSpeed += engine::Time::DeltaTime() * speed * _WheelDefRoSpeed * sign;
-        if (!_WheelLeft1 || !_WheelLeft2 || !_WheelRight1 || !_WheelRight2) return;
+        engine::Transform* const wheels[4] = {_WheelLeft1.Get(), _WheelLeft2.Get(), _WheelRight1.Get(),
+                                              _WheelRight2.Get()};
+        if (!wheels[0] || !wheels[1] || !wheels[2] || !wheels[3]) return;
         float s = steering / 15;
         if (s > 50) s = 0;
         // Euler (spin, s, 180), (spin, 0, 180), (spin, s, 0), (spin, 0, 0).
         const HalfAngle spin = Half(wRSpeed), steer = Half(s), zero{0, 1};
         static const HalfAngle turned = Half(180);
-        _WheelLeft1->SetLocalRotation(EulerOf(spin, steer, turned));
-        _WheelLeft2->SetLocalRotation(EulerOf(spin, zero, turned));
-        _WheelRight1->SetLocalRotation(EulerOf(spin, steer, zero));
-        _WheelRight2->SetLocalRotation(EulerOf(spin, zero, zero));
+        wheels[0]->SetLocalRotation(EulerOf(spin, steer, turned));
+        wheels[1]->SetLocalRotation(EulerOf(spin, zero, turned));
+        wheels[2]->SetLocalRotation(EulerOf(spin, steer, zero));
+        wheels[3]->SetLocalRotation(EulerOf(spin, zero, zero));
     } else {
         wRSpeed = 0;
     }
     carLastPos = pos;
 }
 
-void CarController::ApplySample(const RobotMotionTrailResult& sample, bool tween) {
-    Vector3 target;
-    Quaternion rotation;
-    if (!MotionSampleText::ReadPos(sample.pos(), target) || !MotionSampleText::ReadRot(sample.rot(), rotation)) {
+CarSampleReading CarController::Read(const RobotMotionTrailResult& sample) const {
+    CarSampleReading r;
+    r.read = true;
+    r.ownDevice = sample.deviceid() == DeviceId();
+    if (!r.ownDevice) return r;
+    r.poseOk = MotionSampleText::ReadPos(sample.pos(), r.pos) && MotionSampleText::ReadRot(sample.rot(), r.rot);
+    r.stateOk = r.poseOk && MotionSampleText::ReadInfo(sample.info(), r.state);
+    return r;
+}
+
+void CarController::ApplySample(const RobotMotionTrailResult& sample, const CarSampleReading& r, bool tween) {
+    if (!r.poseOk) {
         poseWarnings_.Write(engine::LogLevel::Warning, "车辆位姿解析失败 deviceId=" + DeviceId(),
                             engine::Time::RealtimeSinceStartup());
         return;
     }
-    RobotCarStateModel state;
-    const bool stateOk = MotionSampleText::ReadInfo(sample.info(), state);
+    Vector3 target = r.pos;
+    const Quaternion& rotation = r.rot;
+    const RobotCarStateModel& state = r.state;
+    const bool stateOk = r.stateOk;
     engine::Transform* t = GetTransform();
     // The wheels turn whether the pose is tweened or set at once.
-    if (stateOk) SetWheel(state.CurCarSpeed, target, state.SteeringAngle);
+    if (stateOk) TurnWheels(*t, state.CurCarSpeed, target, state.SteeringAngle);
     if (poqistate != 0) target.y = t->Position().y;
     if (tween) {
         // Each start kills the running play without completing it.
@@ -346,7 +369,7 @@ void CarController::ApplySample(const RobotMotionTrailResult& sample, bool tween
         t->SetPosition(target);
         if (poqistate == 0) t->SetRotation(rotation);
     }
-    if (stateOk && DeviceId() == AllState::_currentStudentDeviceID) {
+    if (stateOk && !AllState::_currentStudentDeviceID.empty() && DeviceId() == AllState::_currentStudentDeviceID) {
         if (UpdateInfomation* panel = UpdateInfomation::Instance.Get())
             panel->UpdateStudentData(std::to_string(sample.timestamp()), SpeedText(state.CurCarSpeed),
                                      std::to_string(static_cast<int>(state.gearsType)),
@@ -356,6 +379,14 @@ void CarController::ApplySample(const RobotMotionTrailResult& sample, bool tween
 
 void CarController::DoUpdateCar() {
     if (CarTrailList.empty()) return;
+    // The frame went over every car since this one's last step, so what the
+    // step writes (the car's transform, its wheels, its tweens) is met cold:
+    // ask for all of it at once rather than one miss after another.
+    Prefetch(GetTransform(), sizeof(engine::Transform));
+    for (const engine::Handle<engine::Transform>* wheel : {&_WheelLeft1, &_WheelLeft2, &_WheelRight1, &_WheelRight2})
+        Prefetch(wheel->Get(), sizeof(engine::Transform));
+    moveTween_.Prefetch();
+    rotateTween_.Prefetch();
     // A car whose frames fell behind its samples catches up: queued poses
     // older than the newest by more than the lag allowed are skipped, so the
     // pose shown is never seconds behind the device. Samples without a time
@@ -369,9 +400,12 @@ void CarController::DoUpdateCar() {
         if (at <= 0 || newest - at <= kCatchUpLagMs) break;
         CarTrailList.pop_front();
     }
-    MotionSample sample = std::move(CarTrailList.front());
-    CarTrailList.pop_front();
-    if (sample && sample->deviceid() == DeviceId()) ApplySample(*sample, true);
+    CarSampleReading reading;
+    MotionSample sample = CarTrailList.take_front(&reading);
+    if (!sample) return;
+    // Read when queued (SetPoint), or now for a sample queued without.
+    if (!reading.read) reading = Read(*sample);
+    if (reading.ownDevice) ApplySample(*sample, reading, true);
 }
 
 void CarController::FrameStep() {
@@ -445,11 +479,28 @@ void CarController::ShowOilUI() {
 void CarController::RegisterOnBus() {
     DestroyObj();
     busKey_ = DeviceId();
-    EventManager::Instance().Register(busKey_, Handler());
+    const EventManager::OnEvent handler = Handler();
+    EventManager::Instance().Register(busKey_, handler);
+    // While SetPoint is the only listener under the id, the dispatcher calls it straight.
+    MotionSampleBus::Attach(busKey_, handler,
+                            {[](void* self, const EventManager::Param& param) {
+                                 static_cast<CarController*>(self)->SetPoint(param);
+                             },
+                             this, &CarController::WarmForSample});
+}
+
+void CarController::WarmForSample(const void* self) {
+    const auto* car = static_cast<const CarController*>(self);
+    // The record's device id, its "is set" flag and the fields after it up to the queue's slots.
+    Prefetch(&car->mStudentPageInfo, sizeof(std::string));
+    const char* from = reinterpret_cast<const char*>(&car->mStudentPageInfo + 1) - 8;
+    const char* to = reinterpret_cast<const char*>(&car->queueMax_ + 1);
+    Prefetch(from, std::size_t(to - from));
 }
 
 void CarController::DestroyObj() {
     if (busKey_.empty()) return;
+    MotionSampleBus::Detach(busKey_, this);
     EventManager::Instance().UnRegister(busKey_, Handler());
     busKey_.clear();
 }

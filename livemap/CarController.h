@@ -5,7 +5,6 @@
 // sample a frame with short linear tweens. Owns its plate card.
 // Main thread only.
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +19,7 @@
 #include "engine/math/Vector3.h"
 #include "engine/tween/Tween.h"
 #include "foundation/EventManager.h"
+#include "livemap/CarSampleQueue.h"
 #include "livemap/RobotCarStateModel.h"
 #include "net/MotionSample.h"
 #include "net/StudentPageInfo.h"
@@ -46,24 +46,37 @@ public:
     static constexpr double a = 6378137.0;
     static constexpr double b = 6356752.3142;
 
-    engine::Handle<engine::Transform> canvas;
-    bool isPos = true;
     // A copy of the roster record given to Init; the roster owns the live one.
+    // Just before the fields a sample reads, so that whether it is set (kept
+    // at its end) shares their cache lines.
     std::optional<StudentPageInfo> mStudentPageInfo;
-    engine::Handle<engine::SceneObject> objOil, objOilUi;
+    // What a sample and a step read come together, so that a car met cold
+    // (a frame walks every car between two of its samples) costs few cache
+    // lines; the card and the rest follow.
+    bool isPos = true;
     bool UseCarCache = true;
-    std::deque<MotionSample> CarTrailList;
+    bool isPoqiCar = false;
+    CarMoveStatusEnum moveStatus = CarMoveStatusEnum::Forward;
+    int poqistate = 0;
     int executeNumber = 50;
     int currNumber = 50;
-    std::string arId;
-    engine::Handle<engine::Transform> _WheelLeft1, _WheelLeft2, _WheelRight1, _WheelRight2;
     float _WheelDefRoSpeed = 1000;
     float wRSpeed = 0;
     engine::Vector3 carLastPos;
-    CarMoveStatusEnum moveStatus = CarMoveStatusEnum::Forward;
+    CarSampleQueue CarTrailList;
+    engine::Handle<engine::Transform> _WheelLeft1, _WheelLeft2, _WheelRight1, _WheelRight2;
+
+private:
+    // The pose tweens this car runs, started again for every sample (no
+    // search of every tween by target, no new tween per sample).
+    engine::TweenSlot moveTween_, rotateTween_;
+    std::size_t queueMax_ = kDefaultQueueMax;
+
+public:
+    engine::Handle<engine::Transform> canvas;
+    engine::Handle<engine::SceneObject> objOil, objOilUi;
+    std::string arId;
     engine::Handle<engine::Transform> carHead, carBack;
-    bool isPoqiCar = false;
-    int poqistate = 0;
     engine::Handle<engine::Transform> carbody;
 
     // Card set-up, in the order the map manager calls them.
@@ -105,16 +118,17 @@ protected:
 
 private:
     const std::string& DeviceId() const;
-    void ApplySample(const RobotMotionTrailResult& sample, bool tween);
+    // What the step takes from a sample (device check, pose, car state).
+    CarSampleReading Read(const RobotMotionTrailResult& sample) const;
+    void ApplySample(const RobotMotionTrailResult& sample, const CarSampleReading& reading, bool tween);
+    void TurnWheels(const engine::Transform& t, float speed, const engine::Vector3& pos, float steering);
     qorvi::Manager::EventManager::OnEvent Handler();
     void RegisterOnBus();
+    // Asks for the cache lines SetPoint reads (the dispatcher's hint).
+    static void WarmForSample(const void* self);
     std::string busKey_;   // where SetPoint is registered; empty when it is not
-    // The pose tweens this car runs, started again for every sample (no
-    // search of every tween by target, no new tween per sample).
-    engine::TweenSlot moveTween_, rotateTween_;
     engine::Loop* loop_ = nullptr;
     int frameHook_ = 0;
-    std::size_t queueMax_ = kDefaultQueueMax;
     // Bad samples can come many times a second: one line per interval.
     engine::LogThrottle poseWarnings_, areaWarnings_;
 };

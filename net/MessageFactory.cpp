@@ -23,6 +23,7 @@
 #include "protocol/MessageParse.h"
 #include "protocol/MessageText.h"
 #include "protocol/TwinkleEnvelope.h"
+#include "protocol/WirePeek.h"
 
 namespace {
 
@@ -156,8 +157,11 @@ void MessageFactory::OnMessage2(const std::string& frame) {
             break;
         }
         case SmartDeviceType::RobotMotionTrailResult: {
-            std::shared_ptr<RobotMotionTrailResult> sample = MotionSamplePool::Take();
-            if (auto error = protocol::ParseInto(*sample, payload)) throw std::runtime_error(error->text);
+            // The car this sample is for is met cold: fetch it while the sample decodes.
+            MotionSampleBus::Expect(protocol::PeekField(payload, RobotMotionTrailResult::kDeviceIdFieldNumber));
+            std::string error;
+            std::shared_ptr<RobotMotionTrailResult> sample = MotionSamplePool::Decode(payload, error);
+            if (!sample) throw std::runtime_error(error);
             try {
                 MotionSampleBus::Send(std::move(sample));
             } catch (const std::exception& e) {

@@ -1,6 +1,5 @@
 #include "protocol/ProtobufLog.h"
 
-#include <mutex>
 #include <string>
 
 #include <google/protobuf/stubs/logging.h>
@@ -24,8 +23,13 @@ void ToProjectLog(google::protobuf::LogLevel level, const char* /*filename*/, in
 }  // namespace
 
 void RouteProtobufLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { google::protobuf::SetLogHandler(&ToProjectLog); });
+    // A guarded static: after the first call, one load (std::call_once would
+    // set thread-local state on every frame decoded).
+    static const bool routed = [] {
+        google::protobuf::SetLogHandler(&ToProjectLog);
+        return true;
+    }();
+    (void)routed;
 }
 
 }  // namespace protocol

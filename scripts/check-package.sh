@@ -33,6 +33,8 @@ done
 contents="$(dpkg-deb --contents "$deb")"
 for f in ./usr/bin/groundscreen ./usr/bin/devicesim ./usr/share/groundscreen/assets/HttpUrl.json \
          ./usr/share/groundscreen/school/school.json ./usr/lib/systemd/user/groundscreen.service; do
-    echo "$contents" | grep -q " $f\$" || { echo "package check: $f is not in the package" >&2; failed=1; }
+    # A here-string, not a pipe: grep -q stops at the first match, and under
+    # pipefail the writer's SIGPIPE would fail the check.
+    grep -q " $f\$" <<<"$contents" || { echo "package check: $f is not in the package" >&2; failed=1; }
 done
 exit "$failed"

@@ -6,6 +6,10 @@
 start_devicesim() {
     local tmpdir="$1" who="$2" program="$3"
     shift 3
+    # Made before the start: the loop below may read them before the
+    # background job has opened them, and a failed read ends a set -e script.
+    : >"$tmpdir/devicesim.out"
+    : >"$tmpdir/devicesim.err"
     "$program" --port 0 "$@" >"$tmpdir/devicesim.out" 2>"$tmpdir/devicesim.err" &
     sim_pid=$!
     port="" cdn_port="" ca=""

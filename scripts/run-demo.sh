@@ -137,7 +137,7 @@ if [ "$check" -eq 1 ]; then
     [ -z "$follow" ] || devices="$follow"  # the screen shows only the followed car
     failed=0
     for d in $devices; do
-        first="$(grep -E "^  car $d " "$status" | head -n 1 | sed -n 's/.* pos=(\([^)]*\)).*/\1/p')"
+        first="$(grep -m 1 -E "^  car $d " "$status" | sed -n 's/.* pos=(\([^)]*\)).*/\1/p')"
         last="$(grep -E "^  car $d " "$status" | tail -n 1 | sed -n 's/.* pos=(\([^)]*\)).*/\1/p')"
         if [ -z "$first" ]; then
             echo "demo check: car $d never appeared" >&2

@@ -44,7 +44,7 @@ public:
     static MapScene Build(engine::Loop& loop, const ScreenOptions& options = {});
 
     // The screen drawn off-screen at Screen's size with the program's
-    // drawing settings (`options.samples`: 4× multisampling unless set), the
+    // drawing settings (`options.samples`: no multisampling unless set), the
     // UI drawn over the scene. Null (with `error`) when EGL can't start.
     static std::unique_ptr<engine::gl::FrameOutput> DrawHeadless(engine::Loop& loop,
                                                                  engine::gl::FrameOutputOptions options,

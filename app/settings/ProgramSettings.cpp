@@ -66,7 +66,8 @@ engine::SettingsTable Build() {
         .Add("app.frameLogSeconds", "0", "log the frame count every this many seconds of engine time (0: never; load runs)");
 
     t.Section("Display and sound")
-        .Add(kMultisamplingKey, "4", "samples per pixel of the window and the headless frames (0: none, else 2 to 16)")
+        .Add(kMultisamplingKey, "0",
+             "samples per pixel of the window and the headless frames (0: none, else 2 to 16; 4 with a GPU)")
         .Add(kCursorHideSecondsKey, Text(engine::window::CursorIdle::kDefaultIdleSeconds),
              "seconds without movement before the window hides the pointer (0: never hides)")
         .Add(kOutputVolumeKey, "1", "volume of the sound device, from 0 to 1");

@@ -156,7 +156,13 @@ void Loop::ForEachLive(int phase, F&& f) {
     // Components added during the pass are not visited (they have not started).
     auto& list = phases_[phase];
     const std::size_t n = list.size();
+    // Components of thousands of objects are spread over the heap: fetch the
+    // memory of the next ones (the component, then its object) early.
+    constexpr std::size_t kAhead = 4;
     for (std::size_t i = 0; i < n && i < list.size(); ++i) {
+        if (i + 2 * kAhead < list.size()) __builtin_prefetch(list[i + 2 * kAhead]);
+        if (i + kAhead < list.size())
+            if (const Component* next = list[i + kAhead]) __builtin_prefetch(next->owner_);
         Component* c = list[i];
         if (!c || !c->started_ || !c->IsActiveAndEnabled()) continue;
         f(c);

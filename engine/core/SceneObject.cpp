@@ -157,7 +157,10 @@ Transform* SceneObject::ReplaceTransform(std::unique_ptr<Transform> t) {
     raw->owner_ = this;
     components_[0] = std::move(t);
     transform_ = raw;
-    raw->InvalidateWorld(true);  // the children kept values read through the old one
+    // The children's kept values were made through the old one: its fresh stamp redoes them.
+    raw->parent_ = old->parent_;
+    for (auto& child : children_)
+        if (child->transform_) child->transform_->parent_ = raw;
     StructureChanged();
     loop.Register(raw);
     if (ActiveInHierarchy()) {
@@ -211,7 +214,10 @@ std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
     list.erase(it);
     parent_ = nullptr;
     RefreshActiveInHierarchy();
-    if (transform_) transform_->InvalidateWorld(false);
+    if (transform_) {
+        transform_->parent_ = nullptr;
+        transform_->worldKept_ = false;
+    }
     StructureChanged();
     return self;
 }
@@ -223,7 +229,10 @@ void SceneObject::AttachTo(SceneObject* parent, Scene* scene, std::unique_ptr<Sc
     if (index < 0 || index > static_cast<int>(list.size())) index = static_cast<int>(list.size());
     list.insert(list.begin() + index, std::move(self));
     RefreshActiveInHierarchy();
-    if (transform_) transform_->InvalidateWorld(false);
+    if (transform_) {
+        transform_->parent_ = parent ? parent->transform_ : nullptr;
+        transform_->worldKept_ = false;
+    }
     StructureChanged();
 }
 

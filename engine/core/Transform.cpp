@@ -1,6 +1,8 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 #include "engine/app/Log.h"
@@ -17,23 +19,25 @@ void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& 
     Changed();
 }
 
-Matrix4x4 Transform::LocalToWorldMatrix() const {
-    if (!matrixKept_) {
-        Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-        Transform* p = Parent();
-        worldMatrix_ = p ? p->LocalToWorldMatrix() * local : local;
-        matrixKept_ = true;
-    }
-    return worldMatrix_;
+namespace {
+std::uint64_t g_worldStamp = 0;
 }
 
-void Transform::InvalidateWorld(bool force) {
-    if (!force && !matrixKept_ && !rotationKept_) return;
-    matrixKept_ = false;
-    rotationKept_ = false;
-    if (SceneObject* o = Owner())
-        for (auto& child : o->children_)
-            if (child->transform_) child->transform_->InvalidateWorld(force);
+void Transform::KeepWorld() const {
+    const Transform* p = parent_;
+    if (p) p->KeepWorld();
+    if (worldKept_ && parentStamp_ == (p ? p->worldStamp_ : 0)) return;
+    const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    worldMatrix_ = p ? p->worldMatrix_ * local : local;
+    worldRotation_ = p ? p->worldRotation_ * localRotation_ : localRotation_;
+    parentStamp_ = p ? p->worldStamp_ : 0;
+    worldStamp_ = ++g_worldStamp;
+    worldKept_ = true;
+}
+
+Matrix4x4 Transform::LocalToWorldMatrix() const {
+    KeepWorld();
+    return worldMatrix_;
 }
 
 Vector3 Transform::Position() const {
@@ -48,11 +52,7 @@ void Transform::SetPosition(const Vector3& position) {
 }
 
 Quaternion Transform::Rotation() const {
-    if (!rotationKept_) {
-        Transform* p = Parent();
-        worldRotation_ = p ? p->Rotation() * localRotation_ : localRotation_;
-        rotationKept_ = true;
-    }
+    KeepWorld();
     return worldRotation_;
 }
 
@@ -60,6 +60,46 @@ void Transform::SetRotation(const Quaternion& rotation) {
     Transform* p = Parent();
     localRotation_ = (p ? Quaternion::Inverse(p->Rotation()) * rotation : rotation).Normalized();
     Changed();
+}
+
+namespace {
+bool SameBits(const Vector3& a, const Vector3& b) {
+    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
+}
+bool SameBits(const Quaternion& a, const Quaternion& b) {
+    return SameBits(Vector3(a.x, a.y, a.z), Vector3(b.x, b.y, b.z)) &&
+           std::bit_cast<std::uint32_t>(a.w) == std::bit_cast<std::uint32_t>(b.w);
+}
+}  // namespace
+
+bool Transform::PlaceInWorld(const Vector3& position, const Quaternion& rotation) {
+    // The same local values SetPosition and SetRotation would give; the
+    // position does not depend on its own rotation, so one notice does for both.
+    Transform* p = Parent();
+    const Vector3 lp = p ? p->InverseTransformPoint(position) : position;
+    const Quaternion lr = (p ? Quaternion::Inverse(p->Rotation()) * rotation : rotation).Normalized();
+    if (SameBits(lp, localPosition_) && SameBits(lr, localRotation_)) return false;
+    localPosition_ = lp;
+    localRotation_ = lr;
+    Changed();
+    return true;
+}
+
+bool Transform::TurnInWorld(const Quaternion& rotation) {
+    Transform* p = Parent();
+    const Quaternion lr = (p ? Quaternion::Inverse(p->Rotation()) * rotation : rotation).Normalized();
+    if (SameBits(lr, localRotation_)) return false;
+    localRotation_ = lr;
+    Changed();
+    return true;
+}
+
+bool Transform::ScaleLocally(const Vector3& scale) {
+    if (SameBits(scale, localScale_)) return false;
+    SetLocalScale(scale);
+    return true;
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
@@ -112,11 +152,6 @@ void Transform::LookAt(const Vector3& target, const Vector3& up) {
 
 void Transform::LookAt(const Transform* target, const Vector3& up) {
     if (target) LookAt(target->Position(), up);
-}
-
-Transform* Transform::Parent() const {
-    SceneObject* o = Owner();
-    return o && o->parent_ ? o->parent_->transform_ : nullptr;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {

@@ -2,8 +2,11 @@
 // Position, rotation and scale of a SceneObject relative to its parent, plus
 // the hierarchy seen from the transform side. Every object has exactly one
 // (a UI rect transform replaces it through AddComponent<RectTransform>()).
-// World matrix and rotation are kept once computed and dropped for the
-// subtree on any local change or re-parenting.
+// World matrix and rotation are kept once computed. A change drops only the
+// changed transform's own values; a descendant's are checked against the
+// stamp of its parent's at the next read, so moving an object does not walk
+// its subtree.
+#include <cstdint>
 #include <string_view>
 
 #include "engine/core/Component.h"
@@ -36,6 +39,13 @@ public:
     Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
     void SetEulerAngles(const Vector3& degrees) { SetRotation(Quaternion::Euler(degrees)); }
     void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+    // For followers that place themselves again every frame: as
+    // SetPositionAndRotation, SetRotation and SetLocalScale, but when the local
+    // values that give are bit for bit the ones it has, nothing changes (no
+    // change notice, no rectangle update). True when something changed.
+    bool PlaceInWorld(const Vector3& p, const Quaternion& q);
+    bool TurnInWorld(const Quaternion& q);
+    bool ScaleLocally(const Vector3& s);
     // World scale, exact without rotated non-uniform scale in the chain.
     Vector3 LossyScale() const;
 
@@ -67,7 +77,7 @@ public:
     void LookAt(const Transform* target, const Vector3& worldUp = Vector3::Up());
 
     // Hierarchy.
-    Transform* Parent() const;
+    Transform* Parent() const { return parent_; }
     // Moves this object under `parent` (nullptr: to the root of its scene).
     // worldPositionStays keeps the world pose; otherwise the local pose is kept.
     void SetParent(Transform* parent, bool worldPositionStays = true);
@@ -95,20 +105,22 @@ protected:
     // Called after any local pose change (RectTransform hooks layout here).
     virtual void Changed() {
         hasChanged_ = true;
-        InvalidateWorld(false);
+        worldKept_ = false;
     }
 
 private:
     friend class SceneObject;
-    // Drops the kept world values of it and its subtree; without `force` it stops
-    // where they are already dropped (a descendant is only kept while its parent is).
-    void InvalidateWorld(bool force);
+    // Brings the kept world matrix and rotation up to date: the parent's first,
+    // then its own when they were dropped or made from older parent values.
+    void KeepWorld() const;
+    Transform* parent_ = nullptr;  // the parent object's transform, set by SceneObject
     Vector3 localPosition_ = Vector3::Zero();
     Quaternion localRotation_ = Quaternion::Identity();
     Vector3 localScale_ = Vector3::One();
     bool hasChanged_ = true;
-    mutable bool matrixKept_ = false;
-    mutable bool rotationKept_ = false;
+    mutable bool worldKept_ = false;
+    mutable std::uint64_t worldStamp_ = 0;   // unique per computation of the kept values
+    mutable std::uint64_t parentStamp_ = 0;  // the parent's worldStamp_ they were made from
     mutable Matrix4x4 worldMatrix_;
     mutable Quaternion worldRotation_;
 };

@@ -127,20 +127,28 @@ bool EglSurfacelessContext::MakeTarget(int width, int height) {
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
     storage(GL_DEPTH24_STENCIL8);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (samples_ > 1) {
-        glGenFramebuffers(1, &resolveFbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-        glGenRenderbuffers(1, &resolveColor_);
-        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
-        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    }
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     width_ = width;
     height_ = height;
     return ok;
+}
+
+// The single-sampled copy is made on the first read: a screen that is never
+// read (no frames, the screenshot only at the end) does without its memory
+// (8 MB at 1920 x 1080) until then.
+bool EglSurfacelessContext::MakeResolveTarget() {
+    glGenFramebuffers(1, &resolveFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    glGenRenderbuffers(1, &resolveColor_);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+    if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    Log::Error("GL: resolve framebuffer incomplete");
+    glDeleteFramebuffers(1, &resolveFbo_);
+    glDeleteRenderbuffers(1, &resolveColor_);
+    resolveFbo_ = resolveColor_ = 0;
+    return false;
 }
 
 unsigned EglSurfacelessContext::ReadFramebuffer() {
@@ -148,6 +156,10 @@ unsigned EglSurfacelessContext::ReadFramebuffer() {
     GLint draw = 0, read = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    if (!resolveFbo_ && !MakeResolveTarget()) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+        return fbo_;
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
     glDisable(GL_SCISSOR_TEST);
@@ -167,7 +179,9 @@ void EglSurfacelessContext::FreeTarget() {
 }
 
 void EglSurfacelessContext::Present() {
-    if (MakeCurrent()) glFinish();
+    // Handed to the rasteriser without waiting: it draws this frame while the
+    // next one is built; whoever reads the pixels waits for them.
+    if (MakeCurrent()) glFlush();
 }
 
 bool EglSurfacelessContext::Resize(int width, int height) {

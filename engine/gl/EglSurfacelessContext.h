@@ -2,7 +2,7 @@
 // Headless OpenGL through EGL on Mesa's surfaceless platform: no display or
 // window system needed (llvmpipe in CI). Draws into an RGBA8 + depth/stencil
 // framebuffer object of the given size, multisampled when `samples` > 1
-// (resolved when the picture is read).
+// (resolved when the picture is read, into a copy made on the first read).
 #include <memory>
 #include <string>
 
@@ -32,6 +32,7 @@ public:
 private:
     EglSurfacelessContext() = default;
     bool MakeTarget(int width, int height);
+    bool MakeResolveTarget();
     void FreeTarget();
 
     void* display_ = nullptr;

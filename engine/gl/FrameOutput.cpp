@@ -1,5 +1,7 @@
 #include "engine/gl/FrameOutput.h"
 
+#include <epoxy/gl.h>
+
 #include "engine/app/Log.h"
 #include "engine/app/Screen.h"
 #include "engine/core/Loop.h"
@@ -29,12 +31,25 @@ FrameOutput::FrameOutput(Loop& loop, std::unique_ptr<GlContext> context, FrameOu
 
 FrameOutput::~FrameOutput() {
     loop_.Render().Remove(listener_);
+    if (context_ && context_->MakeCurrent()) WaitForLastFrame();
     renderer_.reset();
     device_.reset();
 }
 
+void FrameOutput::WaitForLastFrame() {
+    if (!lastFrame_) return;
+    auto sync = static_cast<GLsync>(lastFrame_);
+    glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(10'000'000'000));
+    glDeleteSync(sync);
+    lastFrame_ = nullptr;
+}
+
 void FrameOutput::DrawFrame() {
     if (!ok()) return;
+    // The last frame was left to the rasteriser while the loop ran this
+    // frame's own work; it is finished before this one is drawn, so only one
+    // frame's drawing is ever held by the driver.
+    if (context_->MakeCurrent()) WaitForLastFrame();
     // The screen follows Screen's size (a window resize or SetResolution).
     if (Screen::width() != context_->Width() || Screen::height() != context_->Height())
         context_->Resize(Screen::width(), Screen::height());
@@ -42,6 +57,7 @@ void FrameOutput::DrawFrame() {
     writer_.OnFrame(*context_, frames_);
     ++frames_;
     context_->Present();
+    if (context_->MakeCurrent()) lastFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 bool FrameOutput::Finish() {
@@ -50,6 +66,7 @@ bool FrameOutput::Finish() {
     if (writer_.screenshotPath().empty() || !ok()) return false;
     // Drawn again and read before presenting: a window's back buffer is
     // undefined once swapped.
+    if (context_->MakeCurrent()) WaitForLastFrame();
     renderer_->Render();
     const bool written = writer_.WriteScreenshot(*context_);
     context_->Present();

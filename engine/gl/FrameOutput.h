@@ -21,7 +21,7 @@ struct FrameOutputOptions {
     std::string framesDir;  // empty: no frames
     int frameEvery = 1;
     std::string screenshot;  // empty: no screenshot
-    int samples = 4;         // multisampling of the headless screen (0: none)
+    int samples = 0;         // multisampling of the headless screen (0: none)
 };
 
 class FrameOutput {
@@ -51,6 +51,8 @@ public:
     void Flush() { writer_.Flush(); }
 
 private:
+    void WaitForLastFrame();
+
     Loop& loop_;
     std::unique_ptr<GlContext> context_;
     std::unique_ptr<GlDevice> device_;
@@ -59,6 +61,7 @@ private:
     int listener_ = 0;
     std::int64_t frames_ = 0;
     bool finished_ = false;
+    void* lastFrame_ = nullptr;  // GLsync of the last presented frame
 };
 
 }  // namespace engine::gl

@@ -19,7 +19,8 @@ public:
     // The framebuffer to read the finished picture from (a multisampled
     // target resolves into another one here). Context current.
     virtual unsigned ReadFramebuffer() { return DefaultFramebuffer(); }
-    // Shows the finished frame (swap for a window, glFinish headless).
+    // Hands the frame on: a swap for a window; headless, a flush that lets the
+    // rasteriser finish it while the next frame is built (reading pixels waits).
     virtual void Present() = 0;
     void SwapBuffers() { Present(); }
     // New size of the default target; false when the context can't change it.

@@ -7,13 +7,16 @@
 #include <string>
 
 #include "engine/app/Log.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine::gl {
 namespace {
 
-const char* kVertexSource = R"(#version 330 core
+// Each program is built in variants (see Variant below); the defines come
+// before the sources.
+const char* kVertexSource = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -32,34 +35,79 @@ void main() {
 }
 )";
 
+// Kept meshes drawn many times: the model matrix comes per instance
+// (attribute locations 4 to 7, one column each).
+const char* kInstancedVertexSource = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in mat4 aModel;
+uniform mat4 uViewProjection;
+uniform vec4 uUvTransform;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+    vec4 world = aModel * vec4(aPosition, 1.0);
+    gl_Position = uViewProjection * world;
+    vWorld = world.xyz;
+    vUv = aUv * uUvTransform.zw + uUvTransform.xy;
+    vColor = aColor;
+}
+)";
+
+constexpr GLuint kModelLocation = 4;
+static_assert(sizeof(Matrix4x4) == 16 * sizeof(float), "instance matrices are sent as 16 floats, column by column");
+
+void VertexLayout() {
+    const GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+}
+
 // Lighting uses the face normal from screen-space derivatives: the content's
 // low-poly meshes share corner vertices, whose averaged normals look soft.
-const char* kFragmentSource = R"(#version 330 core
+// The variants leave out what a draw does not use (the white texture's
+// sample multiplies by exactly 1, a cut-off of 0 drops nothing), so each
+// gives the same pixels as the whole program at less fragment work.
+const char* kFragmentSource = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vWorld;
 uniform sampler2D uTex;
 uniform vec4 uColor;
-uniform int uLit;
 uniform vec3 uLightDir;
 uniform float uAmbient;
 uniform float uCutoff;
 out vec4 fragColor;
 void main() {
+#ifdef TEXTURED
     vec4 c = texture(uTex, vUv) * uColor * vColor;
+#else
+    vec4 c = uColor * vColor;
+#endif
+#ifdef CUTOFF
     if (c.a < uCutoff) discard;
-    if (uLit != 0) {
-        vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-        float d = abs(dot(n, -uLightDir));
-        c.rgb *= uAmbient + (1.0 - uAmbient) * d;
-    }
+#endif
+#ifdef LIT
+    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
+    float d = abs(dot(n, -uLightDir));
+    c.rgb *= uAmbient + (1.0 - uAmbient) * d;
+#endif
     fragColor = c;
 }
 )";
 
-unsigned Compile(GLenum type, const char* source) {
+unsigned Compile(GLenum type, const std::string& defines, const char* source) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* parts[] = {"#version 330 core\n", defines.c_str(), source};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -71,6 +119,46 @@ unsigned Compile(GLenum type, const char* source) {
         return 0;
     }
     return s;
+}
+
+// A surface with no holes, each edge between exactly two faces that wind it
+// in opposite directions, enclosing a positive volume (faces outwards).
+// Vertices at the same place count as one: meshes split them at seams.
+bool ClosedOutwards(const Mesh& mesh) {
+    struct Key {
+        float x, y, z;
+        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            const std::hash<float> h;
+            return h(k.x) * 73856093u ^ h(k.y) * 19349663u ^ h(k.z) * 83492791u;
+        }
+    };
+    const auto& pos = mesh.vertices();
+    std::unordered_map<Key, std::uint32_t, KeyHash> place;
+    std::vector<std::uint32_t> id(pos.size());
+    for (std::size_t i = 0; i < pos.size(); ++i)
+        id[i] = place.try_emplace(Key{pos[i].x, pos[i].y, pos[i].z}, static_cast<std::uint32_t>(place.size()))
+                    .first->second;
+    std::unordered_map<std::uint64_t, int> edges;  // directed edge -> faces using it
+    double volume = 0;
+    auto edge = [](std::uint32_t a, std::uint32_t b) { return std::uint64_t(a) << 32 | b; };
+    for (int s = 0; s < mesh.subMeshCount(); ++s) {
+        const auto& tris = mesh.GetTriangles(s);
+        for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+            const std::uint32_t a = id[tris[t]], b = id[tris[t + 1]], c = id[tris[t + 2]];
+            if (a == b || b == c || c == a) continue;  // no area: never drawn
+            if (++edges[edge(a, b)] > 1 || ++edges[edge(b, c)] > 1 || ++edges[edge(c, a)] > 1) return false;
+            const Vector3& p = pos[tris[t]];
+            const Vector3 q = Vector3::Cross(pos[tris[t + 1]], pos[tris[t + 2]]);
+            volume += double(p.x) * q.x + double(p.y) * q.y + double(p.z) * q.z;
+        }
+    }
+    if (edges.empty() || volume <= 0) return false;
+    for (const auto& [e, n] : edges)
+        if (!edges.contains(e >> 32 | (e & 0xFFFFFFFFu) << 32)) return false;
+    return true;
 }
 
 GLint WrapOf(const Texture& t) {
@@ -89,22 +177,16 @@ GlDevice::GlDevice(GlContext& context) : context_(context) {
         Log::Error("GL: context could not be made current");
         return;
     }
-    if (!BuildPrograms()) return;
+    // The plain variant of each program, to know at once that GL can build them.
+    if (!ProgramFor(false, 0) || !ProgramFor(true, 0)) return;
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    const GLsizei stride = sizeof(Vertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+    VertexLayout();
+    glGenBuffers(1, &instanceVbo_);
 
     const std::uint8_t whitePixel[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -120,6 +202,7 @@ GlDevice::GlDevice(GlContext& context) : context_(context) {
 
 GlDevice::~GlDevice() {
     if (!context_.MakeCurrent()) return;
+    for (auto& [key, m] : meshes_) FreeMesh(m);
     for (auto& [key, t] : textures_) glDeleteTextures(1, &t.name);
     for (auto& [key, t] : targets_) {
         glDeleteFramebuffers(1, &t.framebuffer);
@@ -129,13 +212,34 @@ GlDevice::~GlDevice() {
     if (white_) glDeleteTextures(1, &white_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (lit_.program) glDeleteProgram(lit_.program);
+    for (auto& kind : programs_)
+        for (auto& info : kind)
+            if (info.program) glDeleteProgram(info.program);
 }
 
-bool GlDevice::BuildPrograms() {
-    const unsigned vs = Compile(GL_VERTEX_SHADER, kVertexSource);
-    const unsigned fs = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
+int GlDevice::Variant(const DrawParams& p) const {
+    const bool textured = p.program != Program::UnlitColor && p.texture != 0 && p.texture != white_;
+    return (p.program == Program::SimpleLit ? kLit : 0) | (textured ? kTextured : 0) |
+           (p.alphaCutoff > 0.0f ? kCutoff : 0);
+}
+
+const GlDevice::ProgramInfo* GlDevice::ProgramFor(bool instanced, int variant) {
+    ProgramInfo& info = programs_[instanced ? 1 : 0][variant];
+    if (info.program) return &info;
+    if (info.failed) return nullptr;
+    info.failed = !BuildProgram(info, instanced ? kInstancedVertexSource : kVertexSource, variant);
+    return info.failed ? nullptr : &info;
+}
+
+bool GlDevice::BuildProgram(ProgramInfo& info, const char* vertexSource, int variant) {
+    std::string defines;
+    if (variant & kLit) defines += "#define LIT\n";
+    if (variant & kTextured) defines += "#define TEXTURED\n";
+    if (variant & kCutoff) defines += "#define CUTOFF\n";
+    const unsigned vs = Compile(GL_VERTEX_SHADER, defines, vertexSource);
+    const unsigned fs = Compile(GL_FRAGMENT_SHADER, defines, kFragmentSource);
     if (!vs || !fs) return false;
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
@@ -152,22 +256,22 @@ bool GlDevice::BuildPrograms() {
         glDeleteProgram(p);
         return false;
     }
-    lit_.program = p;
-    lit_.mvp = glGetUniformLocation(p, "uMvp");
-    lit_.model = glGetUniformLocation(p, "uModel");
-    lit_.color = glGetUniformLocation(p, "uColor");
-    lit_.tex = glGetUniformLocation(p, "uTex");
-    lit_.uvTransform = glGetUniformLocation(p, "uUvTransform");
-    lit_.lit = glGetUniformLocation(p, "uLit");
-    lit_.lightDir = glGetUniformLocation(p, "uLightDir");
-    lit_.ambient = glGetUniformLocation(p, "uAmbient");
-    lit_.cutoff = glGetUniformLocation(p, "uCutoff");
+    info.program = p;
+    info.mvp = glGetUniformLocation(p, "uMvp");
+    info.model = glGetUniformLocation(p, "uModel");
+    info.viewProjection = glGetUniformLocation(p, "uViewProjection");
+    info.color = glGetUniformLocation(p, "uColor");
+    info.tex = glGetUniformLocation(p, "uTex");
+    info.uvTransform = glGetUniformLocation(p, "uUvTransform");
+    info.lightDir = glGetUniformLocation(p, "uLightDir");
+    info.ambient = glGetUniformLocation(p, "uAmbient");
+    info.cutoff = glGetUniformLocation(p, "uCutoff");
     glUseProgram(p);
-    glUniform1i(lit_.tex, 0);
+    glUniform1i(info.tex, 0);
     // A sun from above, slightly from the front-left.
     const Vector3 light = Vector3(0.3f, -1.0f, 0.45f).Normalized();
-    glUniform3f(lit_.lightDir, light.x, light.y, light.z);
-    glUniform1f(lit_.ambient, 0.45f);
+    glUniform3f(info.lightDir, light.x, light.y, light.z);
+    glUniform1f(info.ambient, 0.45f);
     return true;
 }
 
@@ -351,23 +455,10 @@ void GlDevice::ReadBack(const RenderTexture& texture) {
     RenderTexture::SetActive(active);
 }
 
-void GlDevice::DrawTriangles(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
-                             const DrawParams& p) {
-    if (!ok_ || vertices.empty() || indices.size() < 3) return;
-    if (!submit_) {
-        ++stats_.drawCalls;
-        stats_.triangles += static_cast<int>(indices.size() / 3);
-        return;
-    }
-    glUseProgram(lit_.program);
-    glBindVertexArray(vao_);
-    const Matrix4x4 mvp = p.viewProjection * p.model;
-    glUniformMatrix4fv(lit_.mvp, 1, GL_FALSE, mvp.Data());
-    glUniformMatrix4fv(lit_.model, 1, GL_FALSE, p.model.Data());
-    glUniform4f(lit_.color, p.color.r, p.color.g, p.color.b, p.color.a);
-    glUniform4f(lit_.uvTransform, p.uvOffset.x, p.uvOffset.y, p.uvScale.x, p.uvScale.y);
-    glUniform1i(lit_.lit, p.program == Program::SimpleLit ? 1 : 0);
-    glUniform1f(lit_.cutoff, p.alphaCutoff);
+void GlDevice::ApplyState(const ProgramInfo& info, const DrawParams& p) {
+    glUniform4f(info.color, p.color.r, p.color.g, p.color.b, p.color.a);
+    glUniform4f(info.uvTransform, p.uvOffset.x, p.uvOffset.y, p.uvScale.x, p.uvScale.y);
+    glUniform1f(info.cutoff, p.alphaCutoff);
     glActiveTexture(GL_TEXTURE0);
     const bool textured = p.program != Program::UnlitColor && p.texture != 0;
     glBindTexture(GL_TEXTURE_2D, textured ? p.texture : white_);
@@ -387,6 +478,24 @@ void GlDevice::DrawTriangles(std::span<const Vertex> vertices, std::span<const s
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
+}
+
+void GlDevice::DrawTriangles(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
+                             const DrawParams& p) {
+    if (!ok_ || vertices.empty() || indices.size() < 3) return;
+    if (!submit_) {
+        ++stats_.drawCalls;
+        stats_.triangles += static_cast<int>(indices.size() / 3);
+        return;
+    }
+    const ProgramInfo* program = ProgramFor(false, Variant(p));
+    if (!program) return;
+    glUseProgram(program->program);
+    glBindVertexArray(vao_);
+    const Matrix4x4 mvp = p.viewProjection * p.model;
+    glUniformMatrix4fv(program->mvp, 1, GL_FALSE, mvp.Data());
+    glUniformMatrix4fv(program->model, 1, GL_FALSE, p.model.Data());
+    ApplyState(*program, p);
 
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(), GL_STREAM_DRAW);
@@ -399,6 +508,126 @@ void GlDevice::DrawTriangles(std::span<const Vertex> vertices, std::span<const s
     stats_.triangles += static_cast<int>(indices.size() / 3);
 }
 
+void GlDevice::FreeMesh(MeshBuffers& b) {
+    if (b.vao) glDeleteVertexArrays(1, &b.vao);
+    if (b.vbo) glDeleteBuffers(1, &b.vbo);
+    if (b.ibo) glDeleteBuffers(1, &b.ibo);
+    b.vao = b.vbo = b.ibo = 0;
+}
+
+void GlDevice::ReleaseMesh(const Mesh& mesh) {
+    if (auto it = meshes_.find(&mesh); it != meshes_.end()) {
+        FreeMesh(it->second);
+        meshes_.erase(it);
+    }
+}
+
+GlDevice::MeshBuffers& GlDevice::BuffersFor(const Mesh& mesh) {
+    MeshBuffers& b = meshes_[&mesh];
+    b.lastUsed = frame_;
+    // The version differs between any two meshes, so a new mesh at a freed
+    // one's address fills the buffers again too.
+    if (b.vao && b.version == mesh.version()) return b;
+    if (!b.vao) {
+        glGenVertexArrays(1, &b.vao);
+        glGenBuffers(1, &b.vbo);
+        glGenBuffers(1, &b.ibo);
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        VertexLayout();
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        for (GLuint column = 0; column < 4; ++column) {
+            glEnableVertexAttribArray(kModelLocation + column);
+            glVertexAttribPointer(kModelLocation + column, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4x4),
+                                  reinterpret_cast<void*>(column * 4 * sizeof(float)));
+            glVertexAttribDivisor(kModelLocation + column, 1);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+    }
+    // Missing channels draw as they always did: no uv (0, 0), white.
+    const auto& pos = mesh.vertices();
+    const auto& nrm = mesh.normals();
+    const auto& uv = mesh.uv();
+    const auto& col = mesh.colors();
+    staging_.assign(pos.size(), Vertex{});
+    for (std::size_t i = 0; i < pos.size(); ++i) {
+        Vertex& v = staging_[i];
+        v.position = pos[i];
+        if (i < nrm.size()) v.normal = nrm[i];
+        if (i < uv.size()) v.uv = uv[i];
+        if (i < col.size()) v.color = col[i];
+    }
+    std::vector<std::uint32_t> indices;
+    b.submeshes.assign(static_cast<std::size_t>(std::max(0, mesh.subMeshCount())), {});
+    for (int s = 0; s < mesh.subMeshCount(); ++s) {
+        const auto& tris = mesh.GetTriangles(s);
+        const std::size_t count = tris.size() / 3 * 3;
+        b.submeshes[static_cast<std::size_t>(s)] = {indices.size(), static_cast<int>(count)};
+        indices.insert(indices.end(), tris.begin(), tris.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging_.size() * sizeof(Vertex)), staging_.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    b.version = mesh.version();
+    b.closed = ClosedOutwards(mesh);
+    ++stats_.meshUploads;
+    return b;
+}
+
+void GlDevice::DrawMesh(const Mesh& mesh, int submesh, std::span<const Matrix4x4> models, const DrawParams& p) {
+    if (!ok_ || models.empty() || mesh.vertexCount() == 0) return;
+    const int count = static_cast<int>(mesh.GetTriangles(submesh).size() / 3 * 3);
+    if (count < 3) return;
+    const int instances = static_cast<int>(models.size());
+    if (!submit_) {
+        ++stats_.drawCalls;
+        stats_.triangles += count / 3 * instances;
+        return;
+    }
+    const ProgramInfo* program = ProgramFor(true, Variant(p));
+    if (!program) return;
+    const MeshBuffers& b = BuffersFor(mesh);
+    glUseProgram(program->program);
+    glUniformMatrix4fv(program->viewProjection, 1, GL_FALSE, p.viewProjection.Data());
+    ApplyState(*program, p);
+    glBindVertexArray(b.vao);
+    const auto& range = b.submeshes[static_cast<std::size_t>(submesh)];
+    auto draw = [&](std::span<const Matrix4x4> some) {
+        if (some.empty()) return;
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(some.size_bytes()), some.data(), GL_STREAM_DRAW);
+        glDrawElementsInstanced(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(range.first * sizeof(std::uint32_t)),
+                                static_cast<GLsizei>(some.size()));
+    };
+    if (p.cullHiddenFaces && b.closed) {
+        // Which way a front face turns on the screen follows the view's
+        // handedness and each model's: mirroring models go in a draw of their own.
+        const bool viewFlips = p.viewProjection.Determinant() < 0;
+        mirrored_.clear();
+        kept_.clear();
+        for (const Matrix4x4& m : models) (m.Determinant() < 0 ? mirrored_ : kept_).push_back(m);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(viewFlips ? GL_CCW : GL_CW);
+        draw(kept_);
+        glFrontFace(viewFlips ? GL_CW : GL_CCW);
+        draw(mirrored_);
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        ++stats_.culledDraws;
+    } else {
+        draw(models);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    ++stats_.drawCalls;
+    stats_.triangles += count / 3 * instances;
+}
+
 void GlDevice::EndFrame() {
     // Uploads nobody asked for in a while belong to textures that are gone.
     constexpr std::uint64_t kKeepFrames = 120;
@@ -407,6 +636,14 @@ void GlDevice::EndFrame() {
         if (frame_ - it->second.lastUsed > kKeepFrames) {
             glDeleteTextures(1, &it->second.name);
             it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (frame_ - it->second.lastUsed > kKeepFrames) {
+            FreeMesh(it->second);
+            it = meshes_.erase(it);
         } else {
             ++it;
         }

@@ -1,9 +1,11 @@
 #pragma once
 // The drawing layer over one GlContext: a few built-in programs, texture
-// uploads cached by texture identity and version, render targets for render
-// textures, and one call that draws indexed triangles with a transform,
-// colour, texture, blending, depth and scissor settings. Main thread only;
-// every call expects the context current (the constructor makes it so).
+// uploads cached by texture identity and version, mesh buffers cached by
+// mesh identity and version, render targets for render textures, and two
+// draw calls: indexed triangles handed over each time (with a transform), and
+// a kept mesh drawn once per model matrix; both with colour, texture,
+// blending, depth and scissor settings. Main thread only; every call expects
+// the context current (the constructor makes it so).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "engine/math/Vector3.h"
 
 namespace engine {
+class Mesh;
 class Texture;
 class Texture2D;
 class RenderTexture;
@@ -59,6 +62,11 @@ struct DrawParams {
     std::optional<PixelRect> scissor;
     // Fragments with alpha below this are dropped (0 keeps them all).
     float alphaCutoff = 0.0f;
+    // DrawMesh only. The caller vouches that every sub-mesh of the mesh is
+    // drawn opaque (depth written, nothing cut) and that it lies wholly
+    // beyond the near plane: then, when the mesh is closed and faces
+    // outwards, its back faces are hidden anyway and are not drawn.
+    bool cullHiddenFaces = false;
 };
 
 // An off-screen target: colour texture plus depth/stencil.
@@ -76,6 +84,8 @@ struct DeviceStats {
     int drawCalls = 0;
     int triangles = 0;
     int textureUploads = 0;
+    int meshUploads = 0;  // meshes whose buffers were (re)filled
+    int culledDraws = 0;  // DrawMesh calls that left out hidden back faces
 };
 
 class GlDevice {
@@ -118,6 +128,13 @@ public:
 
     void DrawTriangles(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices,
                        const DrawParams& params);
+    // Draws one sub-mesh once per matrix in `models` (instanced; `params.model`
+    // is not used). The mesh's vertices and triangles stay in GL buffers,
+    // filled on first use and again when its version() moves.
+    void DrawMesh(const Mesh& mesh, int submesh, std::span<const Matrix4x4> models, const DrawParams& params);
+    // Forgets the buffers kept for `mesh` (dropped anyway after 120 frames unused).
+    void ReleaseMesh(const Mesh& mesh);
+
     // Off: draws are counted but not sent to GL (to time the scene walk alone).
     void SetSubmitDraws(bool submit) { submit_ = submit; }
 
@@ -141,23 +158,47 @@ private:
     };
     struct ProgramInfo {
         unsigned program = 0;
-        int mvp = -1, model = -1, color = -1, tex = -1, uvTransform = -1, lit = -1, lightDir = -1,
+        int mvp = -1, model = -1, viewProjection = -1, color = -1, tex = -1, uvTransform = -1, lightDir = -1,
             ambient = -1, cutoff = -1;
+        bool failed = false;
+    };
+    // What a draw's fragments need: lighting, a texture other than white, a cut-off.
+    enum VariantBits { kLit = 1, kTextured = 2, kCutoff = 4, kVariants = 8 };
+    struct MeshBuffers {
+        unsigned vao = 0, vbo = 0, ibo = 0;
+        std::uint64_t version = 0;
+        struct Range {
+            std::size_t first = 0;  // index of the sub-mesh's first index in the buffer
+            int count = 0;
+        };
+        std::vector<Range> submeshes;
+        bool closed = false;  // every edge shared by two faces wound against each other, facing outwards
+        std::uint64_t lastUsed = 0;
     };
 
     unsigned Upload(CachedTexture& entry, std::uint64_t version, int width, int height, const void* rgba,
                     bool linear, int wrap, bool mips);
     void Sampling(CachedTexture& entry, bool linear, int wrap, bool mips);
-    bool BuildPrograms();
+    int Variant(const DrawParams& params) const;
+    // Built on first use; null when GL refused it (logged once).
+    const ProgramInfo* ProgramFor(bool instanced, int variant);
+    bool BuildProgram(ProgramInfo& info, const char* vertexSource, int variant);
+    void ApplyState(const ProgramInfo& program, const DrawParams& params);
+    MeshBuffers& BuffersFor(const Mesh& mesh);
+    void FreeMesh(MeshBuffers& buffers);
 
     GlContext& context_;
     bool ok_ = false;
-    ProgramInfo lit_;
+    ProgramInfo programs_[2][kVariants];  // [streamed, instanced][variant]
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
+    unsigned instanceVbo_ = 0;  // per-instance model matrices, refilled each DrawMesh
     unsigned white_ = 0;
     int targetWidth_ = 0, targetHeight_ = 0;
     std::unordered_map<const void*, CachedTexture> textures_;
     std::unordered_map<const void*, RenderTarget> targets_;
+    std::unordered_map<const Mesh*, MeshBuffers> meshes_;
+    std::vector<Vertex> staging_;
+    std::vector<Matrix4x4> kept_, mirrored_;  // one DrawMesh's instances, by handedness
     DeviceStats stats_;
     std::uint64_t frame_ = 0;
     bool submit_ = true;

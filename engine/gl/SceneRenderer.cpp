@@ -37,6 +37,13 @@ std::array<Plane, 6> FrustumPlanes(const Matrix4x4& m) {
     return {add(r3, r0, 1), add(r3, r0, -1), add(r3, r1, 1), add(r3, r1, -1), add(r3, r2, 1), add(r3, r2, -1)};
 }
 
+// The box lies wholly on the inner side of the plane.
+bool Beyond(const Plane& p, const Bounds& b) {
+    const float d = p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w;
+    const float r = std::abs(p.x) * b.extents.x + std::abs(p.y) * b.extents.y + std::abs(p.z) * b.extents.z;
+    return d - r > 0;
+}
+
 bool Intersects(const std::array<Plane, 6>& planes, const Bounds& b) {
     for (const Plane& p : planes) {
         const float d = p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w;
@@ -112,12 +119,13 @@ struct SceneRenderer::Item {
     int materialOrder = 0;  // first appearance of its material this frame
     int sortingOrder = 0;
     float depth = 0;  // distance in front of the camera
+    bool cullHidden = false;  // see DrawParams::cullHiddenFaces
 };
 
 namespace {
 
-// Small opaque meshes that share a material are drawn together, moved to
-// world space on the CPU: one draw call for all the cars' bodies.
+// Small opaque meshes that share a material are drawn together: one
+// instanced draw per mesh and sub-mesh, so all the cars' bodies take one.
 constexpr int kBatchVertexLimit = 1024;
 
 bool SameState(const MaterialState& a, const MaterialState& b) {
@@ -250,14 +258,22 @@ void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& 
         const auto& mats = r->sharedMaterials();
         if (item.kind == Kind::Mesh) {
             const int count = std::max(1, item.mesh->subMeshCount());
+            const std::size_t first = items.size();
+            // Back faces may go when no part of the mesh lets one show:
+            // all of it opaque and uncut, the near plane clear of it.
+            bool hidden = cullHiddenFaces && Beyond(planes[4], b);
             for (int i = 0; i < count; ++i) {
                 const Material* m = mats.empty() ? nullptr : mats[std::min<std::size_t>(i, mats.size() - 1)].get();
                 Item sub = item;
                 sub.submesh = i;
                 sub.material = ResolveMaterial(m, time);
                 sub.materialOrder = materialOrder_.try_emplace(m, static_cast<int>(materialOrder_.size())).first->second;
+                const MaterialState& s = sub.material;
+                hidden = hidden && !s.blend && s.depthWrite && s.alphaCutoff <= 0.0f &&
+                         s.queue <= RenderQueue::AlphaTest;
                 items.push_back(sub);
             }
+            for (std::size_t i = first; i < items.size(); ++i) items[i].cullHidden = hidden;
         } else {
             const Material* m = r->sharedMaterial().get();
             item.material = ResolveMaterial(m, time);
@@ -302,18 +318,11 @@ void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& 
     for (std::size_t i = 0; i < items.size();) {
         const Item& item = items[i];
         if (batchable(item)) {
-            vertices_.clear();
-            indices_.clear();
-            std::size_t j = i;
-            for (; j < items.size() && batchable(items[j]) && items[j].materialOrder == item.materialOrder &&
-                   SameState(items[j].material, item.material);
-                 ++j) {
-                AppendWorldMesh(items[j]);
-                ++stats_.drawn;
-            }
-            DrawParams p = ParamsFor(item.material, view);
-            device_.DrawTriangles(vertices_, indices_, p);
-            ++stats_.batches;
+            std::size_t j = i + 1;
+            while (j < items.size() && batchable(items[j]) && items[j].materialOrder == item.materialOrder &&
+                   SameState(items[j].material, item.material))
+                ++j;
+            DrawInstanced(items, i, j, view);
             i = j;
             continue;
         }
@@ -345,21 +354,32 @@ DrawParams SceneRenderer::ParamsFor(const MaterialState& ms, const CameraView& v
     return p;
 }
 
-void SceneRenderer::AppendWorldMesh(const Item& item) {
-    const Mesh& mesh = *item.mesh;
-    const Matrix4x4 model = item.renderer->GetTransform()->LocalToWorldMatrix();
-    const auto base = static_cast<std::uint32_t>(vertices_.size());
-    const auto& pos = mesh.vertices();
-    const auto& uv = mesh.uv();
-    const auto& col = mesh.colors();
-    for (std::size_t i = 0; i < pos.size(); ++i) {
-        Vertex v;
-        v.position = model.MultiplyPoint3x4(pos[i]);
-        if (i < uv.size()) v.uv = uv[i];
-        if (i < col.size()) v.color = col[i];
-        vertices_.push_back(v);
+void SceneRenderer::DrawInstanced(const std::vector<Item>& items, std::size_t begin, std::size_t end,
+                                  const CameraView& view) {
+    // The run is opaque and writes depth, so drawing it mesh by mesh (in the
+    // order each mesh first appears, each mesh's instances front to back)
+    // shows what drawing it item by item shows.
+    std::size_t used = 0;
+    groupOf_.clear();
+    for (std::size_t i = begin; i < end; ++i) {
+        const Item& item = items[i];
+        const InstanceKey key{item.mesh, item.submesh, item.cullHidden};
+        auto [at, fresh] = groupOf_.try_emplace(key, used);
+        if (fresh) {
+            if (used == groups_.size()) groups_.emplace_back();
+            groups_[used].key = key;
+            groups_[used].models.clear();
+            ++used;
+        }
+        groups_[at->second].models.push_back(item.renderer->GetTransform()->LocalToWorldMatrix());
+        ++stats_.drawn;
     }
-    for (int index : mesh.GetTriangles(item.submesh)) indices_.push_back(base + static_cast<std::uint32_t>(index));
+    DrawParams p = ParamsFor(items[begin].material, view);
+    for (std::size_t g = 0; g < used; ++g) {
+        p.cullHiddenFaces = groups_[g].key.cullHidden;
+        device_.DrawMesh(*groups_[g].key.mesh, groups_[g].key.submesh, groups_[g].models, p);
+        ++stats_.batches;
+    }
 }
 
 void SceneRenderer::DrawItem(const Item& item, const CameraView& view) {
@@ -368,22 +388,9 @@ void SceneRenderer::DrawItem(const Item& item, const CameraView& view) {
     indices_.clear();
 
     if (item.kind == Kind::Mesh) {
-        const Mesh& mesh = *item.mesh;
-        p.model = item.renderer->GetTransform()->LocalToWorldMatrix();
-        const auto& pos = mesh.vertices();
-        const auto& uv = mesh.uv();
-        const auto& nrm = mesh.normals();
-        const auto& col = mesh.colors();
-        vertices_.resize(pos.size());
-        for (std::size_t i = 0; i < pos.size(); ++i) {
-            Vertex& v = vertices_[i];
-            v.position = pos[i];
-            if (i < nrm.size()) v.normal = nrm[i];
-            if (i < uv.size()) v.uv = uv[i];
-            if (i < col.size()) v.color = col[i];
-        }
-        const auto& tris = mesh.GetTriangles(item.submesh);
-        indices_.assign(tris.begin(), tris.end());
+        const Matrix4x4 model = item.renderer->GetTransform()->LocalToWorldMatrix();
+        device_.DrawMesh(*item.mesh, item.submesh, std::span(&model, 1), p);
+        return;
     } else if (item.kind == Kind::Sprite) {
         const auto* sr = static_cast<const SpriteRenderer*>(item.renderer);
         const Sprite& sprite = *sr->sprite;

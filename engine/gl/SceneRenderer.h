@@ -16,6 +16,7 @@
 namespace engine {
 class Camera;
 class Material;
+class Mesh;
 class Renderer;
 class TextMesh;
 }  // namespace engine
@@ -70,6 +71,9 @@ public:
     // Copy every camera's render texture back to its memory after drawing,
     // so ReadPixels and Blit see it (on by default).
     bool readBackRenderTextures = true;
+    // Leave out the back faces of closed opaque meshes that no view can show
+    // (the picture stays the same; on by default).
+    bool cullHiddenFaces = true;
 
     struct Stats {
         int cameras = 0;
@@ -84,7 +88,7 @@ private:
     void DrawCamera(const Camera& camera, const std::vector<Renderer*>& renderers,
                     const std::vector<TextMesh*>& texts, double time);
     void DrawItem(const Item& item, const CameraView& view);
-    void AppendWorldMesh(const Item& item);
+    void DrawInstanced(const std::vector<Item>& items, std::size_t begin, std::size_t end, const CameraView& view);
     DrawParams ParamsFor(const MaterialState& material, const CameraView& view);
     void SendVisibility();
 
@@ -102,6 +106,25 @@ private:
     Stats stats_;
     std::vector<Vertex> vertices_;
     std::vector<std::uint32_t> indices_;
+    // One run of same-material meshes, by mesh and sub-mesh (kept between
+    // frames for their storage).
+    struct InstanceKey {
+        const Mesh* mesh = nullptr;
+        int submesh = 0;
+        bool cullHidden = false;
+        bool operator==(const InstanceKey&) const = default;
+    };
+    struct InstanceKeyHash {
+        std::size_t operator()(const InstanceKey& k) const {
+            return std::hash<const void*>()(k.mesh) * 31u + static_cast<std::size_t>(k.submesh) * 2u + k.cullHidden;
+        }
+    };
+    struct InstanceGroup {
+        InstanceKey key;
+        std::vector<Matrix4x4> models;
+    };
+    std::vector<InstanceGroup> groups_;
+    std::unordered_map<InstanceKey, std::size_t, InstanceKeyHash> groupOf_;
 };
 
 }  // namespace engine::gl

@@ -1,6 +1,7 @@
 #include "engine/render/Mesh.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,11 @@ bool IndicesFit(const std::vector<int>& triangles, std::size_t vertexCount) {
 
 }  // namespace
 
+std::uint64_t Mesh::Version::Next() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 template <class T>
 bool Mesh::SetChannel(std::vector<T>& channel, std::vector<T> values, const char* what) {
     if (!values.empty() && values.size() != vertices_.size()) {
@@ -26,6 +32,7 @@ bool Mesh::SetChannel(std::vector<T>& channel, std::vector<T> values, const char
         return false;
     }
     channel = std::move(values);
+    version_.Bump();
     return true;
 }
 
@@ -46,6 +53,7 @@ bool Mesh::SetVertices(std::vector<Vector3> vertices) {
     fit(normals_);
     fit(colors_);
     fit(tangents_);
+    version_.Bump();
     return true;
 }
 
@@ -69,6 +77,7 @@ bool Mesh::SetTriangles(std::vector<int> triangles, int submesh, bool calculateB
         return false;
     }
     submeshes_[static_cast<std::size_t>(submesh)] = std::move(triangles);
+    version_.Bump();
     if (calculateBounds) RecalculateBounds();
     return true;
 }
@@ -78,7 +87,10 @@ const std::vector<int>& Mesh::GetTriangles(int submesh) const {
     return submesh >= 0 && submesh < subMeshCount() ? submeshes_[static_cast<std::size_t>(submesh)] : none;
 }
 
-void Mesh::SetSubMeshCount(int count) { submeshes_.resize(static_cast<std::size_t>(std::max(1, count))); }
+void Mesh::SetSubMeshCount(int count) {
+    submeshes_.resize(static_cast<std::size_t>(std::max(1, count)));
+    version_.Bump();
+}
 
 bool Mesh::SetUVs(std::vector<Vector2> uv) { return SetChannel(uv_, std::move(uv), "uv"); }
 bool Mesh::SetUV2s(std::vector<Vector2> uv2) { return SetChannel(uv2_, std::move(uv2), "uv2"); }
@@ -99,6 +111,7 @@ void Mesh::RecalculateNormals() {
     }
     for (auto& n : sum) n = n.Normalized();
     normals_ = std::move(sum);
+    version_.Bump();
 }
 
 void Mesh::RecalculateBounds() {
@@ -123,6 +136,7 @@ void Mesh::Clear(bool) {
     colors_.clear();
     tangents_.clear();
     bounds_ = Bounds();
+    version_.Bump();
 }
 
 std::shared_ptr<Mesh> Mesh::FromJson(const nlohmann::json& d, std::string& error) {

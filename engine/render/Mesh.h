@@ -3,6 +3,7 @@
 // (uv, uv2, normals, colors) are empty or exactly vertexCount long; setters
 // that would break this, or triangles that point past the vertices, are
 // logged and refused. Triangles wind clockwise seen from the front.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,11 @@ public:
     const Bounds& bounds() const { return bounds_; }
     void SetBounds(const Bounds& b) { bounds_ = b; }
 
+    // Moves whenever vertices, a channel or the triangles change, and differs
+    // between any two meshes (a copy gets its own): drawing keeps the mesh's
+    // buffers uploaded while (address, version) stays the same.
+    std::uint64_t version() const { return version_.value; }
+
     // Empties everything (keepVertexLayout is accepted for the engine's signature).
     void Clear(bool keepVertexLayout = true);
     void MarkDynamic() {}
@@ -69,6 +75,20 @@ private:
     template <class T>
     bool SetChannel(std::vector<T>& channel, std::vector<T> values, const char* what);
 
+    // A process-wide counter: copying or assigning takes a fresh value, so a
+    // copy is never mistaken for the mesh it came from.
+    struct Version {
+        Version() : value(Next()) {}
+        Version(const Version&) : value(Next()) {}
+        Version& operator=(const Version&) {
+            value = Next();
+            return *this;
+        }
+        void Bump() { value = Next(); }
+        static std::uint64_t Next();
+        std::uint64_t value;
+    };
+
     std::vector<Vector3> vertices_;
     std::vector<std::vector<int>> submeshes_{std::vector<int>{}};
     std::vector<Vector2> uv_, uv2_;
@@ -77,6 +97,7 @@ private:
     std::vector<Vector4> tangents_;
     Bounds bounds_;
     bool readable_ = true;
+    Version version_;
 };
 
 }  // namespace engine

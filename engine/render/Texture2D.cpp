@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "engine/app/Log.h"
 #include "engine/render/RenderTexture.h"
@@ -158,6 +159,14 @@ void Texture2D::SetPixels32(const std::vector<Color32>& colors) {
         return;
     }
     pixels_ = colors;
+}
+
+void Texture2D::SetPixels32(std::vector<Color32>&& colors) {
+    if (colors.size() != pixels_.size()) {
+        Log::Error("Texture2D.SetPixels32: array of the wrong size");
+        return;
+    }
+    pixels_ = std::move(colors);
 }
 
 void Texture2D::Apply(bool, bool makeNoLongerReadable) {

@@ -43,6 +43,8 @@ public:
     void SetPixels(int x, int y, int blockWidth, int blockHeight, const std::vector<Color>& colors);
     std::vector<Color32> GetPixels32() const { return pixels_; }
     void SetPixels32(const std::vector<Color32>& colors);
+    // Takes the array's storage instead of copying it (same size rule).
+    void SetPixels32(std::vector<Color32>&& colors);
 
     void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
     // New size, pixels cleared.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/text/Font.h"
 
@@ -114,7 +115,7 @@ std::shared_ptr<Texture2D> GlyphAtlas::pageTexture(int index) {
         Color32* dst = px.data() + (n - 1 - row) * n;
         for (std::size_t x = 0; x < n; ++x) dst[x] = Color32(255, 255, 255, src[x]);
     }
-    page.texture->SetPixels32(px);
+    page.texture->SetPixels32(std::move(px));
     page.texture->Apply(false);
     page.textureVersion = page.version;
     return page.texture;

@@ -14,6 +14,11 @@ namespace engine {
 
 // ---------------------------------------------------------------- Tween
 
+Tween::Callbacks& Tween::Hooks() {
+    if (!hooks_) hooks_ = std::make_unique<Callbacks>();
+    return *hooks_;
+}
+
 void Tween::SafeApply(float p) {
     SafeCall(target_.Get(), "tween", [&] { Apply(p); });
 }
@@ -48,7 +53,7 @@ void Tween::Advance(float dt) {
     float local = static_cast<float>(plays - done);
     if (loopType_ == LoopType::Yoyo && (done % 2) == 1) local = 1 - local;
     SafeApply(Evaluate(ease_, local));
-    if (onUpdate_) SafeCall(target_.Get(), "tween update", [&] { onUpdate_(); });
+    if (hooks_ && hooks_->onUpdate) SafeCall(target_.Get(), "tween update", [&] { hooks_->onUpdate(); });
 }
 
 void Tween::Finish(bool runComplete) {
@@ -63,13 +68,13 @@ void Tween::Finish(bool runComplete) {
         const int plays = loops_ < 0 ? 1 : std::max(1, loops_);
         const bool endsAtStart = loopType_ == LoopType::Yoyo && plays % 2 == 0;
         SafeApply(endsAtStart ? 0.0f : 1.0f);
-        if (onComplete_) {
-            auto fn = onComplete_;
+        if (hooks_ && hooks_->onComplete) {
+            auto fn = hooks_->onComplete;
             SafeCall(target_.Get(), "tween OnComplete", [&] { fn(); });
         }
     }
-    if (onKill_) {
-        auto fn = onKill_;
+    if (hooks_ && hooks_->onKill) {
+        auto fn = hooks_->onKill;
         SafeCall(target_.Get(), "tween OnKill", [&] { fn(); });
     }
 }
@@ -83,9 +88,7 @@ void Tween::Restart(const std::shared_ptr<Tween>& self) {
     loopType_ = LoopType::Restart;
     timeKind_ = TimeKind::Game;
     begun_ = paused_ = killed_ = false;
-    onComplete_ = nullptr;
-    onUpdate_ = nullptr;
-    onKill_ = nullptr;
+    if (hooks_) *hooks_ = Callbacks{};
     createdFrame_ = Time::FrameCount();
     // Still listed (a killed tween leaves at the end of a frame): the
     // common case, told without looking the manager up.
@@ -111,9 +114,9 @@ TweenRef& TweenRef::SetUpdate(TimeKind kind) { GS_TWEEN_SET(t->timeKind_ = kind)
 TweenRef& TweenRef::SetTarget(Object* target) {
     GS_TWEEN_SET(t->target_ = Handle<Object>(target); t->hasTarget_ = target != nullptr);
 }
-TweenRef& TweenRef::OnComplete(std::function<void()> fn) { GS_TWEEN_SET(t->onComplete_ = std::move(fn)); }
-TweenRef& TweenRef::OnUpdate(std::function<void()> fn) { GS_TWEEN_SET(t->onUpdate_ = std::move(fn)); }
-TweenRef& TweenRef::OnKill(std::function<void()> fn) { GS_TWEEN_SET(t->onKill_ = std::move(fn)); }
+TweenRef& TweenRef::OnComplete(std::function<void()> fn) { GS_TWEEN_SET(t->Hooks().onComplete = std::move(fn)); }
+TweenRef& TweenRef::OnUpdate(std::function<void()> fn) { GS_TWEEN_SET(t->Hooks().onUpdate = std::move(fn)); }
+TweenRef& TweenRef::OnKill(std::function<void()> fn) { GS_TWEEN_SET(t->Hooks().onKill = std::move(fn)); }
 
 #undef GS_TWEEN_SET
 
@@ -200,7 +203,8 @@ Vector3 ShortWay(const Vector3& from, const Vector3& to) {
 
 class MoveTween final : public Tween {
 public:
-    MoveTween(Transform* t, Vector3 end, float duration) : Tween(duration), t_(t), end_(end) {}
+    static constexpr SlotKind kKind = SlotKind::Move;
+    MoveTween(Transform* t, Vector3 end, float duration) : Tween(duration, kKind), t_(t), end_(end) {}
     Transform* Target() const { return t_.Get(); }
     void SetEnd(const Vector3& end) { end_ = end; }
 
@@ -220,8 +224,9 @@ private:
 
 class EulerTween final : public Tween {
 public:
+    static constexpr SlotKind kKind = SlotKind::Rotate;
     EulerTween(Transform* t, Vector3 end, float duration, RotateMode mode, bool local)
-        : Tween(duration), t_(t), end_(end), mode_(mode), local_(local) {}
+        : Tween(duration, kKind), t_(t), end_(end), mode_(mode), local_(local) {}
     Transform* Target() const { return t_.Get(); }
     bool Local() const { return local_; }
     void SetEnd(const Vector3& end, RotateMode mode) {
@@ -274,11 +279,12 @@ TweenRef Tweens::Move(Transform* t, const Vector3& end, float duration) {
 
 namespace {
 
-// The slot's tween when it is a T on transform `t`.
+// The slot's tween when it is a T (`sameKind`, told by its kind tag) on transform `t`.
 template <class T>
-T* Reusable(const std::shared_ptr<Tween>& held, Transform* t) {
-    T* same = dynamic_cast<T*>(held.get());
-    return same && same->Target() == t ? same : nullptr;
+T* Reusable(Tween* held, bool sameKind, Transform* t) {
+    if (!held || !sameKind) return nullptr;
+    T* same = static_cast<T*>(held);
+    return same->Target() == t ? same : nullptr;
 }
 
 }  // namespace
@@ -288,7 +294,8 @@ TweenSlot& Tweens::Move(Transform* t, const Vector3& end, float duration, TweenS
         slot.Kill();
         return slot;
     }
-    if (auto* same = Reusable<MoveTween>(slot.tween_, t)) {
+    Tween* held = slot.tween_.get();
+    if (auto* same = Reusable<MoveTween>(held, held && held->slotKind_ == MoveTween::kKind, t)) {
         same->SetEnd(end);
         same->duration_ = duration;
         same->Restart(slot.tween_);
@@ -305,7 +312,9 @@ TweenSlot& Tweens::Rotate(Transform* t, const Vector3& endEuler, float duration,
         slot.Kill();
         return slot;
     }
-    if (auto* same = Reusable<EulerTween>(slot.tween_, t); same && !same->Local()) {
+    Tween* held = slot.tween_.get();
+    if (auto* same = Reusable<EulerTween>(held, held && held->slotKind_ == EulerTween::kKind, t);
+        same && !same->Local()) {
         same->SetEnd(endEuler, mode);
         same->duration_ = duration;
         same->Restart(slot.tween_);

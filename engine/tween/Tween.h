@@ -2,6 +2,7 @@
 // A running tween. Made by the factories in Tweens.h, owned by the loop's
 // tween manager, reached through a TweenRef (a weak reference: calls on a
 // finished tween do nothing).
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -23,7 +24,9 @@ public:
     bool IsPlaying() const { return !killed_ && !paused_; }
 
 protected:
-    explicit Tween(float duration) : duration_(duration) {}
+    // What a slot may restart in place; other tweens are never reused.
+    enum class SlotKind : unsigned char { None, Move, Rotate };
+    explicit Tween(float duration, SlotKind kind = SlotKind::None) : duration_(duration), slotKind_(kind) {}
     // Reads the start value (called once, when the tween first runs).
     virtual void Begin() = 0;
     // Writes the value at eased progress `p` (0 = start, 1 = end; may overshoot).
@@ -34,6 +37,12 @@ private:
     friend class TweenManager;
     friend class Tweens;
     friend class TweenSlot;
+    // Few tweens have callbacks: they live apart, so the state a frame or a
+    // restart touches stays on one or two cache lines.
+    struct Callbacks {
+        std::function<void()> onComplete, onUpdate, onKill;
+    };
+    Callbacks& Hooks();
     void Advance(float dt);
     void Finish(bool runComplete);
     void SafeApply(float p);
@@ -48,7 +57,7 @@ private:
     int loops_ = 1;  // -1: forever
     LoopType loopType_ = LoopType::Restart;
     TimeKind timeKind_ = TimeKind::Game;
-    Handle<Object> target_;
+    SlotKind slotKind_;
     bool hasTarget_ = false;
     bool begun_ = false;
     bool paused_ = false;
@@ -56,7 +65,8 @@ private:
     std::int64_t createdFrame_ = 0;
     // The manager whose list holds this tween, if any.
     TweenManager* manager_ = nullptr;
-    std::function<void()> onComplete_, onUpdate_, onKill_;
+    Handle<Object> target_;
+    std::unique_ptr<Callbacks> hooks_;
 };
 
 class TweenRef {
@@ -104,6 +114,15 @@ public:
     bool IsActive() const { return tween_ && tween_->IsActive(); }
     void Kill(bool complete = false) {
         if (tween_) tween_->Finish(complete);
+    }
+    // Asks for the kept tween's cache lines ahead of a start, for an owner
+    // that starts many slots met cold one after the other.
+    void Prefetch() const {
+        if (const char* t = reinterpret_cast<const char*>(tween_.get())) {
+            __builtin_prefetch(t);
+            __builtin_prefetch(t + 64);
+            __builtin_prefetch(t + 128);
+        }
     }
 
 private:

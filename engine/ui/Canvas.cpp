@@ -1,5 +1,8 @@
 #include "engine/ui/Canvas.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "engine/app/Screen.h"
 #include "engine/core/FieldIo.h"
 #include "engine/core/Loop.h"
@@ -42,6 +45,15 @@ RectTransform* Canvas::rectTransform() const {
     return Owner() ? detail::ComponentAs<RectTransform>(Owner()->GetTransform()) : nullptr;
 }
 
+CanvasScaler* Canvas::Scaler() const {
+    const std::uint64_t version = SceneObject::StructureVersion();
+    if (scalerAt_ != version) {
+        scaler_ = GetComponent<CanvasScaler>();
+        scalerAt_ = version;
+    }
+    return scaler_;
+}
+
 void Canvas::Awake() {
     if (Owner() && !rectTransform()) Owner()->AddComponent<RectTransform>();
     ui::EnsureFrameHooks();
@@ -49,24 +61,33 @@ void Canvas::Awake() {
 
 void Canvas::OnEnable() { Refresh(); }
 
+namespace {
+bool SameBits(Vector2 a, Vector2 b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+// Setters run only for a value that differs: each one re-lays the rectangle.
+void Place(RectTransform* rt, Vector2 size, float scale) {
+    if (!SameBits(rt->anchorMin(), {0, 0})) rt->SetAnchorMin({0, 0});
+    if (!SameBits(rt->anchorMax(), {0, 0})) rt->SetAnchorMax({0, 0});
+    if (!SameBits(rt->pivot(), {0.5f, 0.5f})) rt->SetPivot({0.5f, 0.5f});
+    if (!SameBits(rt->sizeDelta(), size)) rt->SetSizeDelta(size);
+    rt->ScaleLocally({scale, scale, scale});
+}
+}  // namespace
+
 void Canvas::Refresh() {
     if (!isRootCanvas()) return;
-    if (auto* s = GetComponent<CanvasScaler>(); s && s->Enabled()) s->UpdateCanvas();
+    if (CanvasScaler* s = Scaler(); s && s->Enabled()) s->UpdateCanvas();
     RectTransform* rt = rectTransform();
     if (!rt) return;
     Camera* cam = worldCamera.Get();
     const float s = scaleFactor_;
     if (renderMode == RenderMode::WorldSpace) return;
-    rt->SetAnchorMin({0, 0});
-    rt->SetAnchorMax({0, 0});
-    rt->SetPivot({0.5f, 0.5f});
     if (renderMode == RenderMode::ScreenSpaceOverlay || !cam) {
         const float w = static_cast<float>(Screen::width());
         const float h = static_cast<float>(Screen::height());
-        rt->SetSizeDelta({w / s, h / s});
-        rt->SetLocalScale({s, s, s});
-        rt->SetRotation(Quaternion::Identity());
-        rt->SetPosition({w / 2.0f, h / 2.0f, 0.0f});
+        Place(rt, {w / s, h / s}, s);
+        rt->PlaceInWorld({w / 2.0f, h / 2.0f, 0.0f}, Quaternion::Identity());
         return;
     }
     // Camera canvas: a plane `planeDistance` in front of the camera that
@@ -77,10 +98,8 @@ void Canvas::Refresh() {
                                  : 2.0f * planeDistance * Mathf::Tan(cam->fieldOfView * 0.5f * Mathf::Deg2Rad);
     const float unit = px.height > 0 ? viewHeight / px.height * s : 1.0f;
     Transform* ct = cam->GetTransform();
-    rt->SetSizeDelta({px.width / s, px.height / s});
-    rt->SetLocalScale({unit, unit, unit});
-    rt->SetRotation(ct->Rotation());
-    rt->SetPosition(ct->Position() + ct->Forward() * planeDistance);
+    Place(rt, {px.width / s, px.height / s}, unit);
+    rt->PlaceInWorld(ct->Position() + ct->Forward() * planeDistance, ct->Rotation());
 }
 
 void Canvas::ForceUpdateCanvases() {
@@ -88,12 +107,19 @@ void Canvas::ForceUpdateCanvases() {
     if (!loop) return;
     Loop::Guard guard(*loop);
     // Canvases are independent of one another: the kept list's order will do.
+    // The list holds live canvases only (a destroyed one is a null slot).
     const auto& all = loop->Tracked<Canvas>();
+    constexpr std::size_t kAhead = 4;  // thousands of canvases: fetch the next ones' memory early
     for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i + kAhead < all.size() && all[i + kAhead]) {
+            const char* next = reinterpret_cast<const char*>(all[i + kAhead]);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + sizeof(Component));
+        }
         auto* c = static_cast<Canvas*>(all[i]);
-        if (!c || !c->Enabled() || !c->IsAlive()) continue;
-        // A world-space canvas places nothing; only its scaler could have work.
-        if (c->renderMode == RenderMode::WorldSpace && !c->GetComponent<CanvasScaler>()) continue;
+        // A world-space canvas places nothing and its scaler leaves it alone:
+        // its refresh has no work.
+        if (!c || c->renderMode == RenderMode::WorldSpace || !c->Enabled()) continue;
         SceneObject* o = c->Owner();
         if (!o || !o->ActiveInHierarchy()) continue;
         c->Refresh();

@@ -3,7 +3,8 @@
 // screen (overlay), from its camera's view (camera) or leaves it alone
 // (world space). Nothing is drawn; the placement is what hit tests, screen
 // corners and layout read. Canvases refresh at the start of every frame and
-// on ForceUpdateCanvases().
+// on ForceUpdateCanvases(); a refresh that finds the placement as it is
+// changes nothing.
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
     // The sorting order that applies (own when root or overriding, else the parent canvas's).
     int EffectiveSortingOrder() const;
     RectTransform* rectTransform() const;
+    // The CanvasScaler on its object (nullptr when none); kept until objects or components change.
+    CanvasScaler* Scaler() const;
 
     // Places the root rectangle for the current screen size.
     void Refresh();
@@ -57,6 +60,8 @@ private:
     float scaleFactor_ = 1.0f;
     mutable std::uint64_t rootAt_ = 0;  // SceneObject::StructureVersion() of rootCached_
     mutable bool rootCached_ = true;
+    mutable std::uint64_t scalerAt_ = 0;  // SceneObject::StructureVersion() of scaler_
+    mutable CanvasScaler* scaler_ = nullptr;
 };
 
 }  // namespace engine

@@ -14,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     const std::string frame(fuzz::Text(data, size));
     (void)protocol::Unwrap(frame);
-    MessageFactory::OnMessage2(frame);
+    // As the program takes a frame: queued, then handled with the rest of the
+    // frame's (a frame that fails is logged there, not thrown out).
+    MessageFactory::OnMessage(frame);
+    MessageFactory::DrainQueue();
     return 0;
 }

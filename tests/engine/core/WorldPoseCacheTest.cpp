@@ -39,6 +39,9 @@ struct Chain {
     }
 };
 
+// A transform of another kind: adding it replaces the object's transform.
+class OtherTransform : public Transform {};
+
 struct Change {
     const char* name;
     std::function<void(Chain&)> act;
@@ -59,6 +62,11 @@ TEST_P(WorldPoseCacheTest, KeptValuesFollowEveryChangeAbove) {
     const Transform* p = t->Parent();
     const Vector3 fresh = p ? FreshMatrix(p).MultiplyPoint3x4(t->LocalPosition()) : t->LocalPosition();
     EXPECT_TRUE(SameBits(t->Position(), fresh));
+    // The hierarchy seen from the transforms is the objects' own.
+    for (SceneObject* o : {c.grand, c.parent, c.child, c.other}) {
+        SceneObject* up = o->Parent();
+        EXPECT_EQ(o->GetTransform()->Parent(), up ? up->GetTransform() : nullptr) << o->Name();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,6 +87,60 @@ INSTANTIATE_TEST_SUITE_P(
                    (void)c.child->GetTransform()->Rotation();
                    c.other->GetTransform()->SetLocalRotation(Quaternion::Euler(1, 2, 3));
                }},
+        Change{"GrandparentMovedThenParentReadFirst",
+               [](Chain& c) {
+                   c.grand->GetTransform()->SetLocalPosition({5, 5, 5});
+                   (void)c.parent->GetTransform()->Position();  // the parent's values are kept afresh
+                   c.grand->GetTransform()->Rotate({0, 10, 0});
+                   (void)c.parent->GetTransform()->Rotation();
+               }},
+        Change{"ChildReadBetweenTwoMovesAbove",
+               [](Chain& c) {
+                   c.grand->GetTransform()->SetLocalScale({2, 2, 2});
+                   (void)c.child->GetTransform()->LocalToWorldMatrix();
+                   c.parent->GetTransform()->SetLocalPosition({0, -3, 0});
+               }},
+        Change{"ParentTransformReplaced",
+               [](Chain& c) {
+                   c.parent->AddComponent<OtherTransform>();
+                   c.parent->GetTransform()->SetLocalRotation(Quaternion::Euler(0, 0, 70));
+               }},
         Change{"MovedToTheRoot", [](Chain& c) { c.child->GetTransform()->SetParent(nullptr, false); }},
         Change{"ChildItselfTurned", [](Chain& c) { c.child->GetTransform()->Rotate({0, 0, 1}, 30, Space::World); }}),
     [](const testing::TestParamInfo<Change>& i) { return std::string(i.param.name); });
+
+// Placing again where it already is changes nothing; any other pose gives the
+// same local values, bit for bit, as the plain setters.
+TEST_F(CoreTest, PlacingAgainChangesOnlyWhatMoved) {
+    Chain c;
+    Transform* t = c.child->GetTransform();
+    const Vector3 p{3, -2, 8};
+    const Quaternion q = Quaternion::Euler(12, 40, -7);
+    const Vector3 s{0.5f, 0.5f, 0.5f};
+    SceneObject* twin = SceneObject::Create("twin", c.parent->GetTransform());
+    Transform* u = twin->GetTransform();
+    u->SetLocalPositionAndRotation(t->LocalPosition(), t->LocalRotation());
+
+    EXPECT_TRUE(t->PlaceInWorld(p, q));
+    u->SetPositionAndRotation(p, q);
+    EXPECT_TRUE(SameBits(t->LocalPosition(), u->LocalPosition()));
+    EXPECT_TRUE(SameBits(t->LocalRotation(), u->LocalRotation()));
+    EXPECT_TRUE(t->ScaleLocally(s));
+    t->SetHasChanged(false);
+    EXPECT_FALSE(t->PlaceInWorld(p, q));
+    EXPECT_FALSE(t->TurnInWorld(q));
+    EXPECT_FALSE(t->ScaleLocally(s));
+    EXPECT_FALSE(t->HasChanged());
+
+    // The parent moves: the same world pose is new local values.
+    c.grand->GetTransform()->SetLocalPosition({0, 1, 0});
+    EXPECT_TRUE(t->PlaceInWorld(p, q));
+    EXPECT_TRUE(t->HasChanged());
+    u->SetPositionAndRotation(p, q);
+    EXPECT_TRUE(SameBits(t->LocalPosition(), u->LocalPosition()));
+    c.grand->GetTransform()->Rotate({0, 30, 0});
+    EXPECT_TRUE(t->TurnInWorld(q));
+    u->SetRotation(q);
+    EXPECT_TRUE(SameBits(t->LocalRotation(), u->LocalRotation()));
+    EXPECT_TRUE(SameBits(t->Rotation(), FreshRotation(t)));
+}

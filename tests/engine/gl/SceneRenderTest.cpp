@@ -219,6 +219,114 @@ TEST_F(glScene, VisibilityNoticesFollowTheCameras) {
     EXPECT_EQ(probe->hidden, 2) << "deactivated objects leave the view";
 }
 
+TEST_F(glScene, SharedMeshesDrawAtEveryPlaceInOneDrawPerMesh) {
+    // An orthographic view over x -6..6, y -4..4 (8 pixels a unit): a row of
+    // cubes sharing one mesh and material, one of them mirrored, and a quad
+    // with another mesh but the same material.
+    auto* cam = AddCamera("cam", {0, 0, -10}, 0);
+    cam->orthographic = true;
+    cam->orthographicSize = 4;
+    cam->backgroundColor = kBackground;
+    auto cube = Cube();
+    auto material = MaterialOf("Unlit/Color", Color::red);
+    std::vector<engine::MeshRenderer*> cubes;
+    for (int i = 0; i < 5; ++i) cubes.push_back(AddMesh("cube", cube, material, {-4.0f + 2.0f * i, 2, 0}, 1));
+    cubes[3]->GetTransform()->SetLocalScale({-1, 1, 1});
+    AddMesh("quad", Quad(), material, {0, -2, 0}, 2);
+    auto pixelOf = [](float x, float y) { return std::pair{static_cast<int>((x + 6) * 8), static_cast<int>((y + 4) * 8)}; };
+
+    device->ResetStats();
+    Draw();
+    for (int i = 0; i < 5; ++i) {
+        const auto [x, y] = pixelOf(-4.0f + 2.0f * i, 2);
+        EXPECT_TRUE(Near(At(x, y), Color::red)) << "cube " << i;
+        EXPECT_TRUE(Near(At(x + 8, y), kBackground)) << "between cubes " << i << " and " << i + 1;
+    }
+    const auto [qx, qy] = pixelOf(0.7f, -2.7f);
+    EXPECT_TRUE(Near(At(qx, qy), Color::red)) << "the quad";
+    EXPECT_EQ(renderer->lastFrame().drawn, 6);
+    EXPECT_EQ(renderer->lastFrame().batches, 2) << "one draw for the cubes, one for the quad";
+    EXPECT_EQ(device->stats().meshUploads, 2);
+
+    // Nothing changed: nothing uploaded again. A changed mesh is drawn as it is now.
+    device->ResetStats();
+    Draw();
+    EXPECT_EQ(device->stats().meshUploads, 0);
+    cube->SetVertices({{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, -0.2f, -0.5f}, {-0.5f, -0.2f, -0.5f},
+                       {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, -0.2f, 0.5f}, {-0.5f, -0.2f, 0.5f}});
+    device->ResetStats();
+    Draw();
+    EXPECT_EQ(device->stats().meshUploads, 1);
+    const auto [x0, y0] = pixelOf(-4, 2.3f);
+    EXPECT_TRUE(Near(At(x0, y0), kBackground)) << "the cubes' tops were lowered";
+    const auto [x1, y1] = pixelOf(-4, 1.6f);
+    EXPECT_TRUE(Near(At(x1, y1), Color::red));
+}
+
+// A cube of 36 vertices, each face its own colour, wound clockwise seen
+// from outside; `inward` winds every face the other way.
+std::shared_ptr<engine::Mesh> ColouredCube(bool inward = false) {
+    const auto corners = Cube();
+    const auto& at = corners->vertices();
+    const auto tris = corners->triangles();
+    const Color faces[6] = {Color::red, Color::green, Color::blue, Color::yellow, Color::cyan, Color::magenta};
+    std::vector<Vector3> vertices;
+    std::vector<Color> colors;
+    std::vector<int> triangles;
+    for (std::size_t t = 0; t < tris.size(); t += 3) {
+        for (int k : {0, 1, 2}) {
+            vertices.push_back(at[tris[t + (inward ? 2 - k : k)]]);
+            colors.push_back(faces[t / 6]);
+            triangles.push_back(static_cast<int>(vertices.size()) - 1);
+        }
+    }
+    auto m = std::make_shared<engine::Mesh>();
+    m->SetVertices(vertices);
+    m->SetColors(colors);
+    m->SetTriangles(triangles);
+    return m;
+}
+
+TEST_F(glScene, LeavingOutHiddenBackFacesKeepsThePicture) {
+    // Cubes turned every way under a perspective camera and a turned
+    // orthographic one, one mirrored, one inside out, and one around the
+    // first camera (seen only from inside): each picture must be the one
+    // drawn with every face.
+    auto* cam = AddCamera("cam", {0, 0, -10}, 0);
+    cam->fieldOfView = 50;
+    cam->backgroundColor = kBackground;
+    auto* side = AddCamera("side", {-8, 6, -8}, 1);
+    side->orthographic = true;
+    side->orthographicSize = 5;
+    side->rect = engine::Rect(0.6f, 0.6f, 0.4f, 0.4f);
+    side->backgroundColor = Color::black;
+    side->GetTransform()->LookAt({0, 0, 0});
+    auto cube = ColouredCube();
+    auto material = MaterialOf("Unlit/Color", Color::white);
+    for (int i = 0; i < 6; ++i) {
+        auto* r = AddMesh("cube", cube, material, {-5.0f + 2.0f * i, (i % 2) ? 1.5f : -1.5f, 0}, 1.4f);
+        r->GetTransform()->SetRotation(engine::Quaternion::Euler(25.0f * i, 40.0f + 35.0f * i, 10.0f * i));
+    }
+    auto* mirrored = AddMesh("mirrored", cube, material, {0, 3, 2}, 1.5f);
+    mirrored->GetTransform()->SetLocalScale({-1.5f, 1.5f, 1.5f});
+    mirrored->GetTransform()->SetRotation(engine::Quaternion::Euler(30, 60, 0));
+    auto* inside = AddMesh("inside out", ColouredCube(true), material, {0, -3, 1}, 1.5f);
+    inside->GetTransform()->SetRotation(engine::Quaternion::Euler(-20, 30, 0));
+    AddMesh("around the camera", cube, material, {0, 0, -10}, 40);
+
+    renderer->cullHiddenFaces = false;
+    Draw();
+    const auto whole = pixels;
+    renderer->cullHiddenFaces = true;
+    device->ResetStats();
+    Draw();
+    EXPECT_GT(device->stats().culledDraws, 0) << "the closed cubes went without their back faces";
+    int off = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) off += pixels[i] != whole[i];
+    EXPECT_EQ(off, 0);
+    ExpectMatchesReference("hidden-faces", 0, 0.0);
+}
+
 TEST_F(glScene, FramesAndScreenshotArePngsTopRowFirst) {
     auto* top = AddCamera("top", {0, 0, -10}, 0);
     top->rect = {0, 0.5f, 1, 0.5f};

@@ -101,6 +101,55 @@ TEST_F(RenderDataTest, MeshRefusesDataThatDoesNotFit) {
     ExpectNear(ok->normals()[0], {0, 0, -1});
 }
 
+// Drawing keeps a mesh's GL buffers while its version stays: every change
+// must move it, a refused one must not, and no two meshes may share one.
+struct MeshChange {
+    const char* name;
+    bool (*apply)(Mesh&);  // false: the change was refused
+};
+
+class MeshVersion : public testing::TestWithParam<MeshChange> {};
+
+TEST_P(MeshVersion, MovesOnEveryChangeAndOnlyThen) {
+    Log::SetStderr(false);
+    Mesh m;
+    ASSERT_TRUE(m.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}));
+    ASSERT_TRUE(m.SetTriangles({0, 2, 1}));
+    const std::uint64_t before = m.version();
+    EXPECT_EQ(m.version(), before) << "reading leaves it";
+    const bool applied = GetParam().apply(m);
+    if (applied) EXPECT_NE(m.version(), before);
+    else EXPECT_EQ(m.version(), before) << "a refused change leaves the data and the version";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, MeshVersion,
+    testing::Values(
+        MeshChange{"Vertices", [](Mesh& m) { return m.SetVertices({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}}); }},
+        MeshChange{"Triangles", [](Mesh& m) { return m.SetTriangles({1, 2, 3}); }},
+        MeshChange{"Uvs", [](Mesh& m) { return m.SetUVs({{0, 0}, {1, 0}, {0, 1}, {1, 1}}); }},
+        MeshChange{"Colors", [](Mesh& m) { return m.SetColors(std::vector<Color>(4, Color::red)); }},
+        MeshChange{"Normals", [](Mesh& m) { return m.SetNormals(std::vector<Vector3>(4, Vector3::Up())); }},
+        MeshChange{"RecalculatedNormals", [](Mesh& m) { m.RecalculateNormals(); return true; }},
+        MeshChange{"SubMeshCount", [](Mesh& m) { m.SetSubMeshCount(2); return true; }},
+        MeshChange{"Cleared", [](Mesh& m) { m.Clear(); return true; }},
+        MeshChange{"Assigned", [](Mesh& m) { m = Mesh(); return true; }},
+        MeshChange{"RefusedTriangles", [](Mesh& m) { return m.SetTriangles({0, 1, 9}); }},
+        MeshChange{"RefusedColors", [](Mesh& m) { return m.SetColors({Color::red}); }},
+        MeshChange{"RefusedVertices", [](Mesh& m) { return m.SetVertices({{0, 0, 0}}); }}),
+    [](const testing::TestParamInfo<MeshChange>& info) { return std::string(info.param.name); });
+
+TEST_F(RenderDataTest, EveryMeshHasItsOwnVersionCopiesIncluded) {
+    Mesh a;
+    ASSERT_TRUE(a.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    Mesh b;
+    ASSERT_TRUE(b.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    const Mesh copy(a);
+    EXPECT_NE(a.version(), b.version());
+    EXPECT_NE(copy.version(), a.version()) << "a copy changed later must not pass for the original";
+    EXPECT_EQ(copy.vertices(), a.vertices());
+}
+
 TEST_F(RenderDataTest, MeshFilterCopiesTheSharedMeshOnFirstAccess) {
     auto shared = std::make_shared<Mesh>();
     shared->name = "Road";
@@ -187,6 +236,21 @@ TEST_F(RenderDataTest, PixelAccessFollowsWrapModeAndChecksBlocks) {
     t.SetPixels(std::vector<Color>(3, Color::black));  // wrong size: ignored
     EXPECT_EQ(Color32(t.GetPixel(0, 0)).r, 255);
     EXPECT_TRUE(log.Contains("wrong size"));
+}
+
+TEST_F(RenderDataTest, SetPixels32TakenOrCopiedKeepsTheSizeRule) {
+    LogCapture log;
+    Texture2D t(2, 1);
+    std::vector<Color32> kept{Color32(1, 2, 3, 4), Color32(5, 6, 7, 8)};
+    t.SetPixels32(kept);
+    EXPECT_EQ(kept.size(), 2u) << "an lvalue is copied";
+    t.SetPixels32(std::vector<Color32>{Color32(9, 9, 9, 9), Color32(10, 10, 10, 10)});
+    EXPECT_EQ(t.GetPixels32()[1].r, 10);
+    std::vector<Color32> wrong(3, Color32(0, 0, 0, 0));
+    t.SetPixels32(std::move(wrong));  // wrong size: ignored, pixels and size unchanged
+    EXPECT_TRUE(log.Contains("wrong size"));
+    ASSERT_EQ(t.GetPixels32().size(), 2u);
+    EXPECT_EQ(t.GetPixels32()[0].r, 9);
 }
 
 TEST_F(RenderDataTest, BlitThenReadPixelsCopiesAnyTexture) {

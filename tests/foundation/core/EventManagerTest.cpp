@@ -146,3 +146,40 @@ TEST_F(EventManagerTest, OwnerBoundListenersGoWithTheirOwnerAndItsOtherDestroyAc
 }
 
 }  // namespace
+
+// What a sender that remembers a key's listeners relies on: every join and
+// leave counts, and "the only listener" means exactly that.
+TEST_F(EventManagerTest, ChangesCountEveryJoinAndLeaveAndTheOnlyListenerIsExact) {
+    std::uint64_t seen = bus.Changes();
+    auto changed = [&] {
+        const bool moved = bus.Changes() != seen;
+        seen = bus.Changes();
+        return moved;
+    };
+    bus.Register("dev-1", a.Handler());
+    EXPECT_TRUE(changed());
+    EXPECT_TRUE(bus.IsOnlyListener("dev-1", a.Handler()));
+    EXPECT_FALSE(bus.IsOnlyListener("dev-1", b.Handler()));
+    EXPECT_FALSE(bus.IsOnlyListener("dev-2", a.Handler()));
+    bus.Register("dev-1", a.Handler());   // refused: nothing changed
+    EXPECT_FALSE(changed());
+    bus.Register("dev-1", b.Handler());
+    EXPECT_TRUE(changed());
+    EXPECT_FALSE(bus.IsOnlyListener("dev-1", a.Handler()));
+    bus.UnRegister("dev-1", a.Handler());
+    EXPECT_TRUE(changed());
+    EXPECT_TRUE(bus.IsOnlyListener("dev-1", b.Handler()));
+    bus.UnRegister("dev-1");
+    EXPECT_TRUE(changed());
+    EXPECT_FALSE(bus.IsOnlyListener("dev-1", b.Handler()));
+    bus.Register("dev-3", c.Handler());
+    changed();
+    bus.RecycledAllEvent();
+    EXPECT_TRUE(changed());
+    // A listener leaving from inside a send counts as well.
+    bus.Register("dev-4", EventManager::OnEvent([&](const EventManager::Param&) { bus.UnRegister("dev-4", d.Handler()); }));
+    bus.Register("dev-4", d.Handler());
+    changed();
+    bus.Send("dev-4", {});
+    EXPECT_TRUE(changed());
+}
