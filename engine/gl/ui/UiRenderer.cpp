@@ -7,6 +7,7 @@
 #include <cmath>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 #include "engine/app/Screen.h"
 #include "engine/core/SceneObject.h"
@@ -189,12 +190,15 @@ Rect BoundsOf(const std::vector<Vertex>& v, std::uint32_t first, std::uint32_t c
 
 }  // namespace
 
-void UiRenderer::Key::Add(float v) { words[size++] = std::bit_cast<std::uint32_t>(v); }
-void UiRenderer::Key::Add(int v) { words[size++] = static_cast<std::uint32_t>(v); }
+// Keys hold at most std::size(words) words; what the UI pass adds stays well below.
+void UiRenderer::Key::Add(float v) { Add(static_cast<int>(std::bit_cast<std::uint32_t>(v))); }
+void UiRenderer::Key::Add(int v) {
+    if (size < static_cast<int>(std::size(words))) words[size++] = static_cast<std::uint32_t>(v);
+}
 void UiRenderer::Key::Add(const void* p) {
-    const auto v = reinterpret_cast<std::uintptr_t>(p);
-    words[size++] = static_cast<std::uint32_t>(v);
-    words[size++] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32);
+    const auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+    Add(static_cast<int>(static_cast<std::uint32_t>(v)));
+    Add(static_cast<int>(static_cast<std::uint32_t>(v >> 32)));
 }
 bool UiRenderer::Key::operator==(const Key& other) const {
     return size == other.size && std::memcmp(words, other.words, sizeof(std::uint32_t) * size) == 0;
