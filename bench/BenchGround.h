@@ -200,6 +200,10 @@ private:
     // roster, the host's start message, and frames until the ground is built
     // and every car joined.
     bool Start() {
+        if (!std::filesystem::is_directory(GS_BINARY_DIR "/assets/school/packages")) {
+            error_ = "no sample school packages in " GS_BINARY_DIR "/assets/school/packages: build gs_sample_school";
+            return false;
+        }
         nlohmann::json config =
             nlohmann::json::parse(devicesim::ServiceScenario::Load(GS_SOURCE_DIR "/devicesim/scenarios/sample-school.json")
                                       ->Config()

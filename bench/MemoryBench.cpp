@@ -11,6 +11,7 @@
 // memory) against "RssFile_MB" (pages of the program and its libraries, the
 // driver's among them); "heap_used_MB" what malloc has handed out,
 // "heap_kept_MB" what it holds free without giving it back to the system.
+#include <epoxy/gl.h>
 #include <malloc.h>
 
 #include <benchmark/benchmark.h>
@@ -144,6 +145,7 @@ void BM_DriverFrameMemory(benchmark::State& state) {
             device.DrawTriangles(vertices, indices, params);
         }
         context->Present();
+        glFinish();  // the frame rasterised and let go before it is counted
     };
     frame(1);  // shaders compiled; the frame's own memory is still to come
     for (auto _ : state) {

@@ -21,36 +21,28 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-uniform mat4 uMvp;
-uniform mat4 uModel;
-uniform vec4 uUvTransform;
-out vec2 vUv;
-out vec4 vColor;
-out vec3 vWorld;
-void main() {
-    gl_Position = uMvp * vec4(aPosition, 1.0);
-    vWorld = (uModel * vec4(aPosition, 1.0)).xyz;
-    vUv = aUv * uUvTransform.zw + uUvTransform.xy;
-    vColor = aColor;
-}
-)";
-
+#ifdef INSTANCED
 // Kept meshes drawn many times: the model matrix comes per instance
 // (attribute locations 4 to 7, one column each).
-const char* kInstancedVertexSource = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aColor;
 layout(location = 4) in mat4 aModel;
 uniform mat4 uViewProjection;
+#else
+uniform mat4 uMvp;
+uniform mat4 uModel;
+#endif
 uniform vec4 uUvTransform;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vWorld;
 void main() {
+#ifdef INSTANCED
     vec4 world = aModel * vec4(aPosition, 1.0);
     gl_Position = uViewProjection * world;
     vWorld = world.xyz;
+#else
+    gl_Position = uMvp * vec4(aPosition, 1.0);
+    vWorld = (uModel * vec4(aPosition, 1.0)).xyz;
+#endif
     vUv = aUv * uUvTransform.zw + uUvTransform.xy;
     vColor = aColor;
 }
@@ -121,46 +113,6 @@ unsigned Compile(GLenum type, const std::string& defines, const char* source) {
     return s;
 }
 
-// A surface with no holes, each edge between exactly two faces that wind it
-// in opposite directions, enclosing a positive volume (faces outwards).
-// Vertices at the same place count as one: meshes split them at seams.
-bool ClosedOutwards(const Mesh& mesh) {
-    struct Key {
-        float x, y, z;
-        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const {
-            const std::hash<float> h;
-            return h(k.x) * 73856093u ^ h(k.y) * 19349663u ^ h(k.z) * 83492791u;
-        }
-    };
-    const auto& pos = mesh.vertices();
-    std::unordered_map<Key, std::uint32_t, KeyHash> place;
-    std::vector<std::uint32_t> id(pos.size());
-    for (std::size_t i = 0; i < pos.size(); ++i)
-        id[i] = place.try_emplace(Key{pos[i].x, pos[i].y, pos[i].z}, static_cast<std::uint32_t>(place.size()))
-                    .first->second;
-    std::unordered_map<std::uint64_t, int> edges;  // directed edge -> faces using it
-    double volume = 0;
-    auto edge = [](std::uint32_t a, std::uint32_t b) { return std::uint64_t(a) << 32 | b; };
-    for (int s = 0; s < mesh.subMeshCount(); ++s) {
-        const auto& tris = mesh.GetTriangles(s);
-        for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
-            const std::uint32_t a = id[tris[t]], b = id[tris[t + 1]], c = id[tris[t + 2]];
-            if (a == b || b == c || c == a) continue;  // no area: never drawn
-            if (++edges[edge(a, b)] > 1 || ++edges[edge(b, c)] > 1 || ++edges[edge(c, a)] > 1) return false;
-            const Vector3& p = pos[tris[t]];
-            const Vector3 q = Vector3::Cross(pos[tris[t + 1]], pos[tris[t + 2]]);
-            volume += double(p.x) * q.x + double(p.y) * q.y + double(p.z) * q.z;
-        }
-    }
-    if (edges.empty() || volume <= 0) return false;
-    for (const auto& [e, n] : edges)
-        if (!edges.contains(e >> 32 | (e & 0xFFFFFFFFu) << 32)) return false;
-    return true;
-}
-
 GLint WrapOf(const Texture& t) {
     switch (t.wrapMode) {
         case TextureWrapMode::Clamp: return GL_CLAMP_TO_EDGE;
@@ -229,16 +181,16 @@ const GlDevice::ProgramInfo* GlDevice::ProgramFor(bool instanced, int variant) {
     ProgramInfo& info = programs_[instanced ? 1 : 0][variant];
     if (info.program) return &info;
     if (info.failed) return nullptr;
-    info.failed = !BuildProgram(info, instanced ? kInstancedVertexSource : kVertexSource, variant);
+    info.failed = !BuildProgram(info, instanced, variant);
     return info.failed ? nullptr : &info;
 }
 
-bool GlDevice::BuildProgram(ProgramInfo& info, const char* vertexSource, int variant) {
+bool GlDevice::BuildProgram(ProgramInfo& info, bool instanced, int variant) {
     std::string defines;
     if (variant & kLit) defines += "#define LIT\n";
     if (variant & kTextured) defines += "#define TEXTURED\n";
     if (variant & kCutoff) defines += "#define CUTOFF\n";
-    const unsigned vs = Compile(GL_VERTEX_SHADER, defines, vertexSource);
+    const unsigned vs = Compile(GL_VERTEX_SHADER, defines + (instanced ? "#define INSTANCED\n" : ""), kVertexSource);
     const unsigned fs = Compile(GL_FRAGMENT_SHADER, defines, kFragmentSource);
     if (!vs || !fs) return false;
     GLuint p = glCreateProgram();
@@ -573,7 +525,6 @@ GlDevice::MeshBuffers& GlDevice::BuffersFor(const Mesh& mesh) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
                  indices.data(), GL_STATIC_DRAW);
     b.version = mesh.version();
-    b.closed = ClosedOutwards(mesh);
     ++stats_.meshUploads;
     return b;
 }
@@ -595,34 +546,11 @@ void GlDevice::DrawMesh(const Mesh& mesh, int submesh, std::span<const Matrix4x4
     glUniformMatrix4fv(program->viewProjection, 1, GL_FALSE, p.viewProjection.Data());
     ApplyState(*program, p);
     glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(models.size_bytes()), models.data(), GL_STREAM_DRAW);
     const auto& range = b.submeshes[static_cast<std::size_t>(submesh)];
-    auto draw = [&](std::span<const Matrix4x4> some) {
-        if (some.empty()) return;
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(some.size_bytes()), some.data(), GL_STREAM_DRAW);
-        glDrawElementsInstanced(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(range.first * sizeof(std::uint32_t)),
-                                static_cast<GLsizei>(some.size()));
-    };
-    if (p.cullHiddenFaces && b.closed) {
-        // Which way a front face turns on the screen follows the view's
-        // handedness and each model's: mirroring models go in a draw of their own.
-        const bool viewFlips = p.viewProjection.Determinant() < 0;
-        mirrored_.clear();
-        kept_.clear();
-        for (const Matrix4x4& m : models) (m.Determinant() < 0 ? mirrored_ : kept_).push_back(m);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(viewFlips ? GL_CCW : GL_CW);
-        draw(kept_);
-        glFrontFace(viewFlips ? GL_CW : GL_CCW);
-        draw(mirrored_);
-        glDisable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
-        ++stats_.culledDraws;
-    } else {
-        draw(models);
-    }
+    glDrawElementsInstanced(GL_TRIANGLES, range.count, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(range.first * sizeof(std::uint32_t)), instances);
     glDisable(GL_SCISSOR_TEST);
     ++stats_.drawCalls;
     stats_.triangles += count / 3 * instances;

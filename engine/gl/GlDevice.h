@@ -62,11 +62,6 @@ struct DrawParams {
     std::optional<PixelRect> scissor;
     // Fragments with alpha below this are dropped (0 keeps them all).
     float alphaCutoff = 0.0f;
-    // DrawMesh only. The caller vouches that every sub-mesh of the mesh is
-    // drawn opaque (depth written, nothing cut) and that it lies wholly
-    // beyond the near plane: then, when the mesh is closed and faces
-    // outwards, its back faces are hidden anyway and are not drawn.
-    bool cullHiddenFaces = false;
 };
 
 // An off-screen target: colour texture plus depth/stencil.
@@ -85,7 +80,6 @@ struct DeviceStats {
     int triangles = 0;
     int textureUploads = 0;
     int meshUploads = 0;  // meshes whose buffers were (re)filled
-    int culledDraws = 0;  // DrawMesh calls that left out hidden back faces
 };
 
 class GlDevice {
@@ -172,7 +166,6 @@ private:
             int count = 0;
         };
         std::vector<Range> submeshes;
-        bool closed = false;  // every edge shared by two faces wound against each other, facing outwards
         std::uint64_t lastUsed = 0;
     };
 
@@ -182,7 +175,7 @@ private:
     int Variant(const DrawParams& params) const;
     // Built on first use; null when GL refused it (logged once).
     const ProgramInfo* ProgramFor(bool instanced, int variant);
-    bool BuildProgram(ProgramInfo& info, const char* vertexSource, int variant);
+    bool BuildProgram(ProgramInfo& info, bool instanced, int variant);
     void ApplyState(const ProgramInfo& program, const DrawParams& params);
     MeshBuffers& BuffersFor(const Mesh& mesh);
     void FreeMesh(MeshBuffers& buffers);
@@ -198,7 +191,6 @@ private:
     std::unordered_map<const void*, RenderTarget> targets_;
     std::unordered_map<const Mesh*, MeshBuffers> meshes_;
     std::vector<Vertex> staging_;
-    std::vector<Matrix4x4> kept_, mirrored_;  // one DrawMesh's instances, by handedness
     DeviceStats stats_;
     std::uint64_t frame_ = 0;
     bool submit_ = true;

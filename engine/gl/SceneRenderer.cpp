@@ -37,13 +37,6 @@ std::array<Plane, 6> FrustumPlanes(const Matrix4x4& m) {
     return {add(r3, r0, 1), add(r3, r0, -1), add(r3, r1, 1), add(r3, r1, -1), add(r3, r2, 1), add(r3, r2, -1)};
 }
 
-// The box lies wholly on the inner side of the plane.
-bool Beyond(const Plane& p, const Bounds& b) {
-    const float d = p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w;
-    const float r = std::abs(p.x) * b.extents.x + std::abs(p.y) * b.extents.y + std::abs(p.z) * b.extents.z;
-    return d - r > 0;
-}
-
 bool Intersects(const std::array<Plane, 6>& planes, const Bounds& b) {
     for (const Plane& p : planes) {
         const float d = p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w;
@@ -119,7 +112,6 @@ struct SceneRenderer::Item {
     int materialOrder = 0;  // first appearance of its material this frame
     int sortingOrder = 0;
     float depth = 0;  // distance in front of the camera
-    bool cullHidden = false;  // see DrawParams::cullHiddenFaces
 };
 
 namespace {
@@ -258,22 +250,14 @@ void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& 
         const auto& mats = r->sharedMaterials();
         if (item.kind == Kind::Mesh) {
             const int count = std::max(1, item.mesh->subMeshCount());
-            const std::size_t first = items.size();
-            // Back faces may go when no part of the mesh lets one show:
-            // all of it opaque and uncut, the near plane clear of it.
-            bool hidden = cullHiddenFaces && Beyond(planes[4], b);
             for (int i = 0; i < count; ++i) {
                 const Material* m = mats.empty() ? nullptr : mats[std::min<std::size_t>(i, mats.size() - 1)].get();
                 Item sub = item;
                 sub.submesh = i;
                 sub.material = ResolveMaterial(m, time);
                 sub.materialOrder = materialOrder_.try_emplace(m, static_cast<int>(materialOrder_.size())).first->second;
-                const MaterialState& s = sub.material;
-                hidden = hidden && !s.blend && s.depthWrite && s.alphaCutoff <= 0.0f &&
-                         s.queue <= RenderQueue::AlphaTest;
                 items.push_back(sub);
             }
-            for (std::size_t i = first; i < items.size(); ++i) items[i].cullHidden = hidden;
         } else {
             const Material* m = r->sharedMaterial().get();
             item.material = ResolveMaterial(m, time);
@@ -363,7 +347,7 @@ void SceneRenderer::DrawInstanced(const std::vector<Item>& items, std::size_t be
     groupOf_.clear();
     for (std::size_t i = begin; i < end; ++i) {
         const Item& item = items[i];
-        const InstanceKey key{item.mesh, item.submesh, item.cullHidden};
+        const InstanceKey key{item.mesh, item.submesh};
         auto [at, fresh] = groupOf_.try_emplace(key, used);
         if (fresh) {
             if (used == groups_.size()) groups_.emplace_back();
@@ -374,9 +358,8 @@ void SceneRenderer::DrawInstanced(const std::vector<Item>& items, std::size_t be
         groups_[at->second].models.push_back(item.renderer->GetTransform()->LocalToWorldMatrix());
         ++stats_.drawn;
     }
-    DrawParams p = ParamsFor(items[begin].material, view);
+    const DrawParams p = ParamsFor(items[begin].material, view);
     for (std::size_t g = 0; g < used; ++g) {
-        p.cullHiddenFaces = groups_[g].key.cullHidden;
         device_.DrawMesh(*groups_[g].key.mesh, groups_[g].key.submesh, groups_[g].models, p);
         ++stats_.batches;
     }

@@ -71,9 +71,6 @@ public:
     // Copy every camera's render texture back to its memory after drawing,
     // so ReadPixels and Blit see it (on by default).
     bool readBackRenderTextures = true;
-    // Leave out the back faces of closed opaque meshes that no view can show
-    // (the picture stays the same; on by default).
-    bool cullHiddenFaces = true;
 
     struct Stats {
         int cameras = 0;
@@ -111,12 +108,11 @@ private:
     struct InstanceKey {
         const Mesh* mesh = nullptr;
         int submesh = 0;
-        bool cullHidden = false;
         bool operator==(const InstanceKey&) const = default;
     };
     struct InstanceKeyHash {
         std::size_t operator()(const InstanceKey& k) const {
-            return std::hash<const void*>()(k.mesh) * 31u + static_cast<std::size_t>(k.submesh) * 2u + k.cullHidden;
+            return std::hash<const void*>()(k.mesh) * 31u + static_cast<std::size_t>(k.submesh);
         }
     };
     struct InstanceGroup {

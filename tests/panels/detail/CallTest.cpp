@@ -313,7 +313,7 @@ TEST_F(CallTest, TalkTimerTextAndTalkTimeEvents) {
 TEST_F(CallTest, TheCallHeartbeatRunsDuringACall) {
     panel->ClickCallPhone();
     StepGame(4.5, 0.1f);
-    auto beats = Sent<ScreenCallingHeartbeatReqMessage>(SmartDeviceType::ScreenCallingHeartBeatReq);
+    auto beats = SentAtLeast<ScreenCallingHeartbeatReqMessage>(SmartDeviceType::ScreenCallingHeartBeatReq, 2);
     ASSERT_GE(beats.size(), 2u);
     EXPECT_EQ(beats[0].deviceid(), "DEV001");
     EXPECT_EQ(beats[0].roomid(), panel->RoomID);

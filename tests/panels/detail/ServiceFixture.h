@@ -1,6 +1,9 @@
 #pragma once
 // The panel against the simulator on loopback: the service scenario with
 // the panel's endpoints, the socket connected and logged in, the roster in.
+#include <chrono>
+#include <thread>
+
 #include "devicesim/ReceivedMessages.h"
 #include "devicesim/PanelService.h"
 #include "devicesim/Server.h"
@@ -37,6 +40,18 @@ protected:
     template <class M>
     std::vector<M> Sent(SmartDeviceType kind) {
         return devicesim::ReceivedMessages<M>(*sim, kind);
+    }
+    // The frames of one kind once at least `n` arrived: what the panel sent
+    // is still on its way through the socket for a moment (10 s at most).
+    template <class M>
+    std::vector<M> SentAtLeast(SmartDeviceType kind, std::size_t n) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::vector<M> got = Sent<M>(kind);
+        while (got.size() < n && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            got = Sent<M>(kind);
+        }
+        return got;
     }
     std::vector<std::string> TalkCodes() {
         std::vector<std::string> out;
