@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <bit>
+#include <cstring>
+#include <iterator>
 
 #include "engine/app/Screen.h"
 #include "engine/core/SceneObject.h"
@@ -16,6 +18,7 @@
 #include "engine/text/TextLayout.h"
 #include "engine/text/TextMeshLayout.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
@@ -172,7 +175,62 @@ PixelRect ToPixels(const Rect& r) {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-TextAnchor Anchor(const Text& t) { return t.alignment; }
+// The rectangle around a run's vertices (local space).
+Rect BoundsOf(const std::vector<Vertex>& v, std::uint32_t first, std::uint32_t count) {
+    if (count == 0) return {};
+    float x0 = v[first].position.x, x1 = x0, y0 = v[first].position.y, y1 = y0;
+    for (std::uint32_t i = first + 1; i < first + count; ++i) {
+        x0 = std::min(x0, v[i].position.x);
+        x1 = std::max(x1, v[i].position.x);
+        y0 = std::min(y0, v[i].position.y);
+        y1 = std::max(y1, v[i].position.y);
+    }
+    return Rect::MinMaxRect(x0, y0, x1, y1);
+}
+
+}  // namespace
+
+// Keys hold at most std::size(words) words; what the UI pass adds stays well below.
+void UiRenderer::Key::Add(float v) { Add(static_cast<int>(std::bit_cast<std::uint32_t>(v))); }
+void UiRenderer::Key::Add(int v) {
+    if (size < static_cast<int>(std::size(words))) words[size++] = static_cast<std::uint32_t>(v);
+}
+void UiRenderer::Key::Add(const void* p) {
+    const auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+    Add(static_cast<int>(static_cast<std::uint32_t>(v)));
+    Add(static_cast<int>(static_cast<std::uint32_t>(v >> 32)));
+}
+bool UiRenderer::Key::operator==(const Key& other) const {
+    return size == other.size && std::memcmp(words, other.words, sizeof(std::uint32_t) * size) == 0;
+}
+
+namespace {
+
+void AddRect(auto& key, const Rect& r) {
+    key.Add(r.x);
+    key.Add(r.y);
+    key.Add(r.width);
+    key.Add(r.height);
+}
+void AddColor(auto& key, const Color& c) {
+    key.Add(c.r);
+    key.Add(c.g);
+    key.Add(c.b);
+    key.Add(c.a);
+}
+
+bool SameMatrix(const Matrix4x4& a, const Matrix4x4& b) { return std::memcmp(a.Data(), b.Data(), sizeof(float) * 16) == 0; }
+
+bool Overlap(const PixelRect& a, const PixelRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool SameClip(const std::optional<PixelRect>& a, const std::optional<PixelRect>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->x == b->x && a->y == b->y && a->width == b->width && a->height == b->height);
+}
+
+constexpr int kCell = 64;  // pixels a side of the overlap grid's cells
 
 }  // namespace
 
@@ -185,8 +243,11 @@ int UiRenderer::Install(SceneRenderer& renderer, int order) {
 UiRenderer::UiRenderer(std::shared_ptr<const text::Font> font, text::GlyphAtlas* atlas)
     : font_(std::move(font)), atlas_(atlas ? atlas : &text::TextMeshLayout::SharedAtlas()) {}
 
+UiRenderer::~UiRenderer() = default;
+
 void UiRenderer::Draw(GlDevice& device) {
     stats_ = {};
+    ++frame_;
     // The frame's canvases were refreshed when it began; what moved since
     // (cameras, the screen, a car carrying an overlay canvas) is placed again
     // here, for the roots only: nested and world-space canvases have nothing to place.
@@ -201,124 +262,533 @@ void UiRenderer::Draw(GlDevice& device) {
         if (overlay(a) != overlay(b)) return !overlay(a);
         return a->sortingOrder < b->sortingOrder;
     });
-    for (Canvas* c : roots) DrawCanvas(device, *c);
+    for (Canvas* c : roots) {
+        Pass pass;
+        if (BeginPass(device, *c, pass)) Collect(pass, *c);
+    }
+    Flush();
+    havePending_ = false;
+    if ((frame_ & 255) == 0) Sweep();
 }
 
 void UiRenderer::DrawCanvas(GlDevice& device, Canvas& canvas) {
     Pass pass;
+    if (BeginPass(device, canvas, pass)) Collect(pass, canvas);
+    Flush();
+    havePending_ = false;
+}
+
+bool UiRenderer::BeginPass(GlDevice& device, Canvas& canvas, Pass& pass) {
     pass.device = &device;
     pass.pixelsPerUnit = canvas.scaleFactor() > 0 ? canvas.scaleFactor() : 1.0f;
     const int w = Screen::width(), h = Screen::height();
     const bool overlay = canvas.renderMode == RenderMode::ScreenSpaceOverlay ||
                          (canvas.renderMode == RenderMode::ScreenSpaceCamera && !canvas.worldCamera.Get());
     if (overlay) {
-        device.SetViewport({0, 0, device.targetWidth(), device.targetHeight()});
+        pass.viewport = {0, 0, device.targetWidth(), device.targetHeight()};
         // Overlay world units are screen pixels; a deep z range keeps raised elements in view.
         pass.viewProjection = Matrix4x4::Ortho(0, static_cast<float>(std::max(1, w)), 0,
                                                static_cast<float>(std::max(1, h)), -100000.0f, 100000.0f);
     } else {
         Camera* cam = canvas.worldCamera.Get();
         if (!cam) cam = Camera::main();
-        if (!cam) return;
-        pass.camera = cam;
-        const Rect px = cam->pixelRect();
-        device.SetViewport(ToPixels(px));
+        if (!cam) return false;
+        pass.viewport = ToPixels(cam->pixelRect());
         pass.viewProjection = cam->projectionMatrix() * cam->worldToCameraMatrix();
     }
-    Visit(pass, canvas.Owner(), std::nullopt);
-}
-
-void UiRenderer::Visit(Pass& pass, SceneObject* object, std::optional<PixelRect> clip) {
-    if (!object || !object->ActiveInHierarchy()) return;
-    DrawGraphics(pass, object, clip);
-    auto* rt = detail::ComponentAs<RectTransform>(object->GetTransform());
-    const auto* rectMask = object->GetComponent<RectMask2D>();
-    const auto* mask = object->GetComponent<Mask>();
-    if (rt && ((rectMask && rectMask->Enabled()) || (mask && mask->Enabled()))) {
-        clip = Intersect(clip, ToPixels(rt->ScreenRect()));
-        if (clip->width == 0 || clip->height == 0) return;
+    // Canvases drawn with the same target area and camera share their draw calls.
+    const bool same = havePending_ && pending_.device == &device && pending_.viewport.x == pass.viewport.x &&
+                      pending_.viewport.y == pass.viewport.y && pending_.viewport.width == pass.viewport.width &&
+                      pending_.viewport.height == pass.viewport.height &&
+                      SameMatrix(pending_.viewProjection, pass.viewProjection);
+    if (!same) {
+        Flush();
+        pending_ = pass;
+        havePending_ = true;
     }
-    for (int i = 0; i < object->ChildCount(); ++i) Visit(pass, object->Child(i), clip);
+    device.SetViewport(pass.viewport);
+    return true;
 }
 
-void UiRenderer::DrawGraphics(Pass& pass, SceneObject* object, const std::optional<PixelRect>& clip) {
-    const auto* mask = object->GetComponent<Mask>();
-    const bool hideOwn = mask && mask->Enabled() && !mask->showMaskGraphic;
-    for (Graphic* g : object->GetComponents<Graphic>()) {
-        if (!g->IsActiveAndEnabled() || hideOwn) continue;
-        RectTransform* rt = g->rectTransform();
-        if (!rt) continue;
-        const float alpha = g->EffectiveAlpha();
-        if (alpha <= 0.0f) continue;
-        Color color = g->color;
-        color.a = alpha;
-        Verts v;
-        Indices idx;
-        if (auto* img = detail::ComponentAs<Image>(g)) {
-            const Sprite* s = img->overrideSprite().get();
-            const Rect uv = SpriteUv(s);
-            const Rect r = img->DrawnRect();
-            if (s && img->type == Image::Type::Sliced && s->border() != Vector4::Zero())
-                Sliced(v, idx, r, uv, *s, img->pixelsPerUnit(), img->fillCenter, color);
-            else if (img->type == Image::Type::Filled)
-                Filled(v, idx, *img, r, uv, color);
-            else
-                Quad(v, idx, r, uv, color);
-            const unsigned tex = s && s->texture() ? pass.device->TextureFor(*s->texture()) : pass.device->WhiteTexture();
-            Submit(pass, object, v, idx, tex, clip);
-        } else if (auto* raw = detail::ComponentAs<RawImage>(g)) {
-            Quad(v, idx, rt->rect(), raw->uvRect, color);
-            const unsigned tex = raw->texture ? pass.device->TextureFor(*raw->texture) : pass.device->WhiteTexture();
-            Submit(pass, object, v, idx, tex, clip);
-        } else if (auto* t = detail::ComponentAs<Text>(g)) {
-            if (!font_) font_ = text::Font::Default();
-            if (!font_ || t->text.empty()) continue;
-            const Rect r = rt->rect();
-            text::TextLayoutSettings s;
-            s.fontSize = static_cast<float>(t->fontSize);
-            s.lineSpacing = t->lineSpacing;
-            s.richText = t->supportRichText;
-            s.anchor = Anchor(*t);
-            s.wrap = t->horizontalOverflow == HorizontalWrapMode::Wrap;
-            s.truncate = t->verticalOverflow == VerticalWrapMode::Truncate;
-            s.extents = r.size();
-            s.color = color;
-            s.style = t->fontStyle;
-            s.pixelsPerUnit = pass.pixelsPerUnit;
-            const text::TextLayout& layout = layouts_.Get(t->text, s, *font_, *atlas_);
-            std::map<int, std::pair<Verts, Indices>> pages;
-            for (const text::GlyphQuad& q : layout.quads) {
-                auto& [pv, pi] = pages[q.page];
-                Quad(pv, pi, Rect(q.rect.x + r.xMin(), q.rect.y + r.yMax(), q.rect.width, q.rect.height), q.uv,
-                     q.color);
+UiRenderer::CanvasTree& UiRenderer::TreeFor(Canvas& canvas) {
+    CanvasTree& tree = trees_[&canvas];
+    const std::uint64_t version = SceneObject::StructureVersion();
+    if (tree.builtAt != version || tree.root != canvas.Owner()) {
+        // Vertices of graphics still in the tree are kept: they are checked when drawn.
+        std::unordered_map<const Graphic*, std::unique_ptr<Mesh>> kept;
+        for (GraphicEntry& e : tree.graphics)
+            if (e.mesh) kept.emplace(e.graphic, std::move(e.mesh));
+        tree.nodes.clear();
+        tree.graphics.clear();
+        tree.groups.clear();
+        tree.root = canvas.Owner();
+        if (SceneObject* root = tree.root) {
+            // Canvas groups above the canvas count too.
+            for (SceneObject* o = root->Parent(); o; o = o->Parent()) {
+                const auto groups = o->GetComponents<CanvasGroup>();
+                if (groups.empty()) continue;
+                tree.groups.insert(tree.groups.end(), groups.begin(), groups.end());
+                tree.groups.push_back(nullptr);
             }
-            stats_.glyphs += static_cast<int>(layout.quads.size());
-            for (auto& [page, mesh] : pages) {
-                auto tex = atlas_->pageTexture(page);
-                if (tex) Submit(pass, object, mesh.first, mesh.second, pass.device->TextureFor(*tex), clip);
-            }
+            Flatten(tree, root, 0, static_cast<std::uint32_t>(tree.groups.size()), kept);
         }
+        tree.builtAt = version;
+    }
+    tree.usedAt = frame_;
+    return tree;
+}
+
+void UiRenderer::Flatten(CanvasTree& tree, SceneObject* object, std::uint32_t firstGroup, std::uint32_t groupEnd,
+                         std::unordered_map<const Graphic*, std::unique_ptr<Mesh>>& kept) {
+    const std::size_t index = tree.nodes.size();
+    tree.nodes.emplace_back();
+    {
+        Node& n = tree.nodes.back();
+        n.object = object;
+        n.rect = detail::ComponentAs<RectTransform>(object->GetTransform());
+        n.mask = object->GetComponent<Mask>();
+        n.rectMask = object->GetComponent<RectMask2D>();
+    }
+    if (const auto own = object->GetComponents<CanvasGroup>(); !own.empty()) {
+        const auto begin = static_cast<std::uint32_t>(tree.groups.size());
+        tree.groups.insert(tree.groups.end(), own.begin(), own.end());
+        tree.groups.push_back(nullptr);
+        for (std::uint32_t k = firstGroup; k < groupEnd; ++k) {
+            const CanvasGroup* g = tree.groups[k];
+            tree.groups.push_back(g);
+        }
+        firstGroup = begin;
+        groupEnd = static_cast<std::uint32_t>(tree.groups.size());
+    }
+    const auto firstGraphic = static_cast<std::uint32_t>(tree.graphics.size());
+    for (Graphic* g : object->GetComponents<Graphic>()) {
+        GraphicEntry e;
+        e.graphic = g;
+        if (detail::ComponentAs<Image>(g)) e.kind = Kind::Image;
+        else if (detail::ComponentAs<RawImage>(g)) e.kind = Kind::RawImage;
+        else if (detail::ComponentAs<Text>(g)) e.kind = Kind::Text;
+        else continue;  // nothing else on a canvas draws
+        if (auto it = kept.find(g); it != kept.end()) e.mesh = std::move(it->second);
+        tree.graphics.push_back(std::move(e));
+    }
+    bool keep = true;
+    {
+        Node& n = tree.nodes[index];
+        n.firstGroup = firstGroup;
+        n.groupEnd = groupEnd;
+        n.firstGraphic = firstGraphic;
+        n.graphicCount = static_cast<std::uint32_t>(tree.graphics.size()) - firstGraphic;
+        // Objects with nothing to draw or clip are left out: a graphic's own
+        // "active and enabled" already says whether every object above is active.
+        keep = n.graphicCount > 0 || n.mask || n.rectMask;
+        if (!keep) tree.nodes.pop_back();
+    }
+    for (int i = 0; i < object->ChildCount(); ++i)
+        if (SceneObject* child = object->Child(i)) Flatten(tree, child, firstGroup, groupEnd, kept);
+    if (keep) tree.nodes[index].end = static_cast<std::uint32_t>(tree.nodes.size());
+}
+
+void UiRenderer::Collect(const Pass& pass, Canvas& canvas) {
+    CanvasTree& tree = TreeFor(canvas);
+    struct Clip {
+        std::uint32_t end;
+        PixelRect rect;
+    };
+    std::vector<Clip> clips;  // masks open above the node
+    const auto n = static_cast<std::uint32_t>(tree.nodes.size());
+    for (std::uint32_t i = 0; i < n;) {
+        while (!clips.empty() && i >= clips.back().end) clips.pop_back();
+        const Node& node = tree.nodes[i];
+        if ((node.mask || node.rectMask) && !node.object->ActiveInHierarchy()) {
+            i = node.end;
+            continue;
+        }
+        std::optional<PixelRect> clip;
+        if (!clips.empty()) clip = clips.back().rect;
+        const bool hideOwn = node.mask && node.mask->Enabled() && !node.mask->showMaskGraphic;
+        if (!hideOwn)
+            for (std::uint32_t k = 0; k < node.graphicCount; ++k)
+                AddGraphic(pass, tree, node, tree.graphics[node.firstGraphic + k], clip);
+        if (node.rect && ((node.rectMask && node.rectMask->Enabled()) || (node.mask && node.mask->Enabled()))) {
+            const std::optional<PixelRect> inner = Intersect(clip, ToPixels(node.rect->ScreenRect()));
+            if (inner->width == 0 || inner->height == 0) {
+                i = node.end;
+                continue;
+            }
+            clips.push_back({node.end, *inner});
+        }
+        ++i;
     }
 }
 
-void UiRenderer::Submit(Pass& pass, SceneObject* object, const Verts& vertices, const Indices& indices,
-                        unsigned texture, const std::optional<PixelRect>& clip) {
-    if (vertices.empty() || indices.empty()) return;
-    if (clip && (clip->width == 0 || clip->height == 0)) {
-        ++stats_.clipped;
+void UiRenderer::AddGraphic(const Pass& pass, const CanvasTree& tree, const Node& node, GraphicEntry& entry,
+                            const std::optional<PixelRect>& clip) {
+    Graphic* g = entry.graphic;
+    if (!g->IsActiveAndEnabled() || !node.rect) return;
+    // The enabled groups from the object up, nearest first, until one ignores its parents.
+    float group = 1.0f;
+    bool stop = false;
+    for (std::uint32_t k = node.firstGroup; k < node.groupEnd; ++k) {
+        const CanvasGroup* cg = tree.groups[k];
+        if (!cg) {
+            if (stop) break;
+            continue;
+        }
+        if (!cg->IsActiveAndEnabled()) continue;
+        group *= cg->alpha;
+        if (cg->ignoreParentGroups) stop = true;
+    }
+    const float alpha = g->color.a * group;
+    if (alpha <= 0.0f) return;
+    Color color = g->color;
+    color.a = alpha;
+    if (!entry.mesh) entry.mesh = std::make_unique<Mesh>();
+    Mesh& m = *entry.mesh;
+    const RectTransform& rt = *node.rect;
+
+    if (entry.kind == Kind::Image) {
+        const auto* img = static_cast<const Image*>(g);
+        const Sprite* s = img->overrideSprite().get();
+        const Texture2D* tex = s ? s->texture().get() : nullptr;
+        const Rect r = img->DrawnRect();
+        const bool sliced = s && img->type == Image::Type::Sliced && s->border() != Vector4::Zero();
+        Key key;
+        key.Add(0);
+        key.Add(s);
+        key.Add(tex);
+        key.Add(tex ? tex->width() : 0);
+        key.Add(tex ? tex->height() : 0);
+        if (s) {
+            AddRect(key, s->textureRect());
+            key.Add(s->border().x);
+            key.Add(s->border().y);
+            key.Add(s->border().z);
+            key.Add(s->border().w);
+        }
+        AddRect(key, r);
+        AddColor(key, color);
+        key.Add(static_cast<int>(img->type));
+        key.Add(static_cast<int>(img->fillMethod));
+        key.Add(img->fillOrigin);
+        key.Add(img->fillClockwise ? 1 : 0);
+        key.Add(img->fillCenter ? 1 : 0);
+        key.Add(img->fillAmount());
+        key.Add(sliced ? img->pixelsPerUnit() : 0.0f);
+        if (!m.built || !(m.key == key)) {
+            m.vertices.clear();
+            m.indices.clear();
+            m.runs.clear();
+            m.glyphs.clear();
+            m.text.clear();
+            m.glyphCount = 0;
+            const Rect uv = SpriteUv(s);
+            if (sliced)
+                Sliced(m.vertices, m.indices, r, uv, *s, img->pixelsPerUnit(), img->fillCenter, color);
+            else if (img->type == Image::Type::Filled)
+                Filled(m.vertices, m.indices, *img, r, uv, color);
+            else
+                Quad(m.vertices, m.indices, r, uv, color);
+            Run run;
+            run.texture = tex;
+            run.vertexCount = static_cast<std::uint32_t>(m.vertices.size());
+            run.indexCount = static_cast<std::uint32_t>(m.indices.size());
+            run.bounds = BoundsOf(m.vertices, 0, run.vertexCount);
+            m.runs.push_back(run);
+            m.key = key;
+            m.built = true;
+            ++stats_.rebuilt;
+        }
+    } else if (entry.kind == Kind::RawImage) {
+        const auto* raw = static_cast<const RawImage*>(g);
+        const Rect r = rt.rect();
+        Key key;
+        key.Add(1);
+        key.Add(raw->texture.get());
+        AddRect(key, r);
+        AddRect(key, raw->uvRect);
+        AddColor(key, color);
+        if (!m.built || !(m.key == key)) {
+            m.vertices.clear();
+            m.indices.clear();
+            m.runs.clear();
+            m.glyphs.clear();
+            m.text.clear();
+            m.glyphCount = 0;
+            Quad(m.vertices, m.indices, r, raw->uvRect, color);
+            Run run;
+            run.texture = raw->texture.get();
+            run.vertexCount = 4;
+            run.indexCount = 6;
+            run.bounds = BoundsOf(m.vertices, 0, 4);
+            m.runs.push_back(run);
+            m.key = key;
+            m.built = true;
+            ++stats_.rebuilt;
+        }
+    } else {
+        if (!font_) font_ = text::Font::Default();
+        const auto* t = static_cast<const Text*>(g);
+        if (!font_ || t->text.empty()) return;
+        if (!BuildText(pass, entry, rt, color)) return;
+        stats_.glyphs += m.glyphCount;
+    }
+    if (m.vertices.empty()) return;
+    const Matrix4x4 model = node.object->GetTransform()->LocalToWorldMatrix();
+    for (std::uint32_t k = 0; k < m.runs.size(); ++k) {
+        if (m.runs[k].indexCount == 0) continue;
+        Item item;
+        item.mesh = &m;
+        item.run = k;
+        item.clip = clip;
+        item.model = model;
+        item.order = static_cast<std::uint32_t>(items_.size());
+        items_.push_back(item);
+    }
+}
+
+bool UiRenderer::BuildText(const Pass& pass, GraphicEntry& entry, const RectTransform& rt, const Color& color) {
+    const auto* t = static_cast<const Text*>(entry.graphic);
+    Mesh& m = *entry.mesh;
+    const Rect r = rt.rect();
+    text::TextLayoutSettings s;
+    s.fontSize = static_cast<float>(t->fontSize);
+    s.lineSpacing = t->lineSpacing;
+    s.richText = t->supportRichText;
+    s.anchor = t->alignment;
+    s.wrap = t->horizontalOverflow == HorizontalWrapMode::Wrap;
+    s.truncate = t->verticalOverflow == VerticalWrapMode::Truncate;
+    s.extents = r.size();
+    s.color = color;
+    s.style = t->fontStyle;
+    s.pixelsPerUnit = pass.pixelsPerUnit;
+    Key key;
+    key.Add(2);
+    key.Add(font_.get());
+    key.Add(atlas_);
+    key.Add(atlas_->generation());
+    key.Add(s.fontSize);
+    key.Add(s.lineSpacing);
+    key.Add(s.richText ? 1 : 0);
+    key.Add(static_cast<int>(s.anchor));
+    key.Add(s.wrap ? 1 : 0);
+    key.Add(s.truncate ? 1 : 0);
+    AddRect(key, r);
+    AddColor(key, color);
+    key.Add(static_cast<int>(s.style));
+    key.Add(s.pixelsPerUnit);
+    if (m.built && m.key == key && m.text == t->text) return true;
+
+    const text::TextLayout& layout = layouts_.Get(t->text, s, *font_, *atlas_);
+    m.vertices.clear();
+    m.indices.clear();
+    m.runs.clear();
+    m.glyphs.clear();
+    m.glyphCount = static_cast<int>(layout.quads.size());
+    // One run per atlas page, pages in ascending order, glyphs in text order.
+    int page = -1;
+    for (;;) {
+        int next = -1;
+        for (const text::GlyphQuad& q : layout.quads)
+            if (q.page > page && (next < 0 || q.page < next)) next = q.page;
+        if (next < 0) break;
+        page = next;
+        Run run;
+        run.page = page;
+        run.pageSize = page < atlas_->pageCount() ? atlas_->pageSize(page) : 0;
+        run.firstVertex = static_cast<std::uint32_t>(m.vertices.size());
+        run.firstIndex = static_cast<std::uint32_t>(m.indices.size());
+        run.firstGlyph = static_cast<std::uint32_t>(m.glyphs.size());
+        for (const text::GlyphQuad& q : layout.quads) {
+            if (q.page != page) continue;
+            Quad(m.vertices, m.indices, Rect(q.rect.x + r.xMin(), q.rect.y + r.yMax(), q.rect.width, q.rect.height),
+                 q.uv, q.color);
+            m.glyphs.push_back(q.glyph);
+        }
+        run.vertexCount = static_cast<std::uint32_t>(m.vertices.size()) - run.firstVertex;
+        run.indexCount = static_cast<std::uint32_t>(m.indices.size()) - run.firstIndex;
+        run.bounds = BoundsOf(m.vertices, run.firstVertex, run.vertexCount);
+        m.runs.push_back(run);
+    }
+    m.key = key;
+    m.text = t->text;
+    m.built = true;
+    ++stats_.rebuilt;
+    return true;
+}
+
+void UiRenderer::Flush() {
+    if (items_.empty() || !havePending_) {
+        items_.clear();
         return;
     }
+    const Pass& pass = pending_;
+    GlDevice& device = *pass.device;
+    const PixelRect& view = pass.viewport;
+
+    // Where each graphic lands on the target; those that land outside their
+    // clip or the view are left out.
+    struct KeyOf {
+        const Texture* texture;
+        int page;
+        std::optional<PixelRect> clip;
+    };
+    std::vector<KeyOf> keys;
+    std::size_t kept = 0;
+    for (Item& item : items_) {
+        Mesh& m = *item.mesh;
+        Run& run = m.runs[item.run];
+        if (item.clip && (item.clip->width == 0 || item.clip->height == 0)) {
+            ++stats_.clipped;
+            continue;
+        }
+        if (run.page >= 0) {
+            if (run.page >= atlas_->pageCount()) continue;
+            // A page that grew since moves the uvs of the glyphs already on it.
+            if (const int size = atlas_->pageSize(run.page); size != run.pageSize) {
+                for (std::uint32_t q = 0; q < run.vertexCount / 4; ++q) {
+                    const Rect uv = atlas_->Uv(*m.glyphs[run.firstGlyph + q]);
+                    Vertex* v = &m.vertices[run.firstVertex + q * 4];
+                    v[0].uv = {uv.xMin(), uv.yMin()};
+                    v[1].uv = {uv.xMin(), uv.yMax()};
+                    v[2].uv = {uv.xMax(), uv.yMax()};
+                    v[3].uv = {uv.xMax(), uv.yMin()};
+                }
+                run.pageSize = size;
+            }
+        }
+        // The run's bounds through model and camera, a pixel wider all round.
+        const float x0 = run.bounds.xMin(), y0 = run.bounds.yMin(), x1 = run.bounds.xMax(), y1 = run.bounds.yMax();
+        const Matrix4x4 mvp = pass.viewProjection * item.model;
+        float px0 = 0, py0 = 0, px1 = 0, py1 = 0;
+        int behind = 0;
+        bool whole = false;
+        const Vector4 corners[4] = {{x0, y0, 0, 1}, {x0, y1, 0, 1}, {x1, y1, 0, 1}, {x1, y0, 0, 1}};
+        for (int c = 0; c < 4; ++c) {
+            const Vector4 h = mvp * corners[c];
+            if (!(h.w > 1e-6f)) {
+                ++behind;
+                whole = true;
+                continue;
+            }
+            const float sx = static_cast<float>(view.x) + (h.x / h.w * 0.5f + 0.5f) * static_cast<float>(view.width);
+            const float sy = static_cast<float>(view.y) + (h.y / h.w * 0.5f + 0.5f) * static_cast<float>(view.height);
+            if (c == 0 || sx < px0) px0 = sx;
+            if (c == 0 || sx > px1) px1 = sx;
+            if (c == 0 || sy < py0) py0 = sy;
+            if (c == 0 || sy > py1) py1 = sy;
+        }
+        if (behind == 4) {  // wholly behind the camera
+            ++stats_.clipped;
+            continue;
+        }
+        PixelRect b = view;
+        if (!whole && std::isfinite(px0) && std::isfinite(px1) && std::isfinite(py0) && std::isfinite(py1) &&
+            std::fabs(px0) < 1e8f && std::fabs(px1) < 1e8f && std::fabs(py0) < 1e8f && std::fabs(py1) < 1e8f) {
+            const int bx0 = static_cast<int>(std::floor(px0)) - 1, by0 = static_cast<int>(std::floor(py0)) - 1;
+            const int bx1 = static_cast<int>(std::ceil(px1)) + 1, by1 = static_cast<int>(std::ceil(py1)) + 1;
+            b = *Intersect(view, PixelRect{bx0, by0, bx1 - bx0, by1 - by0});
+        }
+        if (item.clip) b = *Intersect(b, *item.clip);
+        if (b.width <= 0 || b.height <= 0) {
+            ++stats_.clipped;
+            continue;
+        }
+        item.bounds = b;
+        int key = 0;
+        while (key < static_cast<int>(keys.size()) &&
+               !(keys[key].texture == run.texture && keys[key].page == run.page && SameClip(keys[key].clip, item.clip)))
+            ++key;
+        if (key == static_cast<int>(keys.size())) keys.push_back({run.texture, run.page, item.clip});
+        item.key = key;
+        items_[kept++] = item;
+    }
+    items_.resize(kept);
+
+    // Each graphic goes one level above every earlier one it overlaps that
+    // draws with another texture or clip, and at least as high as those
+    // sharing its own; each level then draws one call per texture and clip.
+    // Graphics only pass others they do not overlap, so the picture is the same.
+    const int cols = std::max(1, (view.width + kCell - 1) / kCell), rows = std::max(1, (view.height + kCell - 1) / kCell);
+    const std::size_t cellCount = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+    if (cells_.size() < cellCount) cells_.resize(cellCount);
+    for (std::size_t c = 0; c < cellCount; ++c) cells_[c].clear();
+    for (std::uint32_t i = 0; i < items_.size(); ++i) {
+        Item& item = items_[i];
+        const int cx0 = std::clamp((item.bounds.x - view.x) / kCell, 0, cols - 1);
+        const int cy0 = std::clamp((item.bounds.y - view.y) / kCell, 0, rows - 1);
+        const int cx1 = std::clamp((item.bounds.x + item.bounds.width - 1 - view.x) / kCell, 0, cols - 1);
+        const int cy1 = std::clamp((item.bounds.y + item.bounds.height - 1 - view.y) / kCell, 0, rows - 1);
+        int depth = 0;
+        for (int cy = cy0; cy <= cy1; ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx)
+                for (std::uint32_t j : cells_[static_cast<std::size_t>(cy) * cols + cx]) {
+                    const Item& other = items_[j];
+                    const int need = other.depth + (other.key == item.key ? 0 : 1);
+                    if (need > depth && Overlap(other.bounds, item.bounds)) depth = need;
+                }
+        item.depth = depth;
+        for (int cy = cy0; cy <= cy1; ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx) cells_[static_cast<std::size_t>(cy) * cols + cx].push_back(i);
+    }
+    sorted_.resize(items_.size());
+    for (std::uint32_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
+    std::sort(sorted_.begin(), sorted_.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const Item &x = items_[a], &y = items_[b];
+        if (x.depth != y.depth) return x.depth < y.depth;
+        if (x.key != y.key) return x.key < y.key;
+        return x.order < y.order;
+    });
+
     DrawParams p;
     p.program = Program::Ui;
-    p.model = object->GetTransform()->LocalToWorldMatrix();
     p.viewProjection = pass.viewProjection;
-    p.texture = texture;
     p.blend = true;
     p.depthTest = false;
     p.depthWrite = false;
-    p.scissor = clip;
-    pass.device->DrawTriangles(vertices, indices, p);
-    ++stats_.graphics;
+    for (std::size_t i = 0; i < sorted_.size();) {
+        const int key = items_[sorted_[i]].key;
+        std::size_t end = i;
+        while (end < sorted_.size() && items_[sorted_[end]].key == key) ++end;
+        const KeyOf& k = keys[static_cast<std::size_t>(key)];
+        unsigned texture = 0;
+        if (k.page >= 0) {
+            if (auto tex = atlas_->pageTexture(k.page)) texture = device.TextureFor(*tex);
+        } else {
+            texture = k.texture ? device.TextureFor(*k.texture) : device.WhiteTexture();
+        }
+        if (texture != 0) {
+            batchVertices_.clear();
+            batchIndices_.clear();
+            for (std::size_t s = i; s < end; ++s) {
+                const Item& item = items_[sorted_[s]];
+                const Run& run = item.mesh->runs[item.run];
+                const auto base = static_cast<std::uint32_t>(batchVertices_.size()) - run.firstVertex;
+                for (std::uint32_t v = run.firstVertex; v < run.firstVertex + run.vertexCount; ++v) {
+                    Vertex out = item.mesh->vertices[v];
+                    out.position = item.model.MultiplyPoint3x4(out.position);
+                    batchVertices_.push_back(out);
+                }
+                for (std::uint32_t x = run.firstIndex; x < run.firstIndex + run.indexCount; ++x)
+                    batchIndices_.push_back(item.mesh->indices[x] + base);
+                ++stats_.graphics;
+            }
+            p.texture = texture;
+            p.scissor = k.clip;
+            device.DrawTriangles(batchVertices_, batchIndices_, p);
+            ++stats_.batches;
+        }
+        i = end;
+    }
+    items_.clear();
+}
+
+void UiRenderer::Sweep() {
+    // Trees of canvases not drawn for a while (gone, or switched off) are dropped.
+    constexpr std::uint64_t kKeepFrames = 300;
+    for (auto it = trees_.begin(); it != trees_.end();) {
+        if (frame_ - it->second.usedAt > kKeepFrames) it = trees_.erase(it);
+        else ++it;
+    }
 }
 
 }  // namespace engine::gl

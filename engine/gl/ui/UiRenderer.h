@@ -5,20 +5,40 @@
 // texts (through engine/text on the shared glyph atlas) are drawn in tree
 // order with their canvas-group alpha; RectMask2D and Mask clip their
 // subtrees with a scissor of their rectangle's screen bounds.
+//
+// Work kept between frames: each root canvas's tree is flattened once (its
+// objects, graphics, masks and canvas groups) until objects or components
+// are added, removed or moved anywhere; each graphic keeps its vertices,
+// rebuilt only when what they are made of (text, sprite, colour, rectangle,
+// group alpha, fill...) differs from last time. Graphics of one target and
+// camera are drawn in as few calls as the picture allows: ones sharing a
+// texture and clip go into one call, moved ahead of others only past those
+// they do not overlap on screen, so what is drawn stays the same.
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/gl/GlDevice.h"
+#include "engine/math/Rect.h"
 #include "engine/text/TextLayoutCache.h"
 
 namespace engine {
 class Camera;
 class Canvas;
+class CanvasGroup;
+class Graphic;
+class Mask;
+class RectMask2D;
+class RectTransform;
 class SceneObject;
+class Texture;
 }  // namespace engine
 
 namespace engine::text {
+struct AtlasGlyph;
 class Font;
 class GlyphAtlas;
 }  // namespace engine::text
@@ -26,9 +46,11 @@ class GlyphAtlas;
 namespace engine::gl {
 
 struct UiStats {
-    int graphics = 0;  // graphics drawn
+    int graphics = 0;  // graphics drawn (a text once per atlas page it uses)
     int glyphs = 0;
-    int clipped = 0;   // graphics skipped wholly outside their clip
+    int clipped = 0;   // graphics skipped wholly outside their clip or the view
+    int batches = 0;   // draw calls
+    int rebuilt = 0;   // graphics whose vertices were made again this time
 };
 
 class SceneRenderer;
@@ -42,6 +64,9 @@ public:
 
     // Null font: the default one (texts are skipped when it is missing).
     explicit UiRenderer(std::shared_ptr<const text::Font> font = nullptr, text::GlyphAtlas* atlas = nullptr);
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
 
     // Every enabled root canvas of the loaded scenes, onto the device's
     // current target (the screen: Screen::width() x Screen::height()).
@@ -55,18 +80,101 @@ private:
     struct Pass {
         GlDevice* device = nullptr;
         Matrix4x4 viewProjection;
-        Camera* camera = nullptr;  // null: overlay (world units are pixels)
+        PixelRect viewport;
         float pixelsPerUnit = 1;
     };
-    void Visit(Pass& pass, SceneObject* object, std::optional<PixelRect> clip);
-    void DrawGraphics(Pass& pass, SceneObject* object, const std::optional<PixelRect>& clip);
-    void Submit(Pass& pass, SceneObject* object, const std::vector<Vertex>& vertices,
-                const std::vector<std::uint32_t>& indices, unsigned texture, const std::optional<PixelRect>& clip);
+    // What a graphic's vertices were made from, compared word by word.
+    struct Key {
+        std::uint32_t words[40] = {};
+        int size = 0;
+        void Add(float v);
+        void Add(int v);
+        void Add(const void* p);
+        bool operator==(const Key& other) const;
+    };
+    // Vertices of one texture (a text has one run per atlas page).
+    struct Run {
+        const Texture* texture = nullptr;  // null with page < 0: white
+        int page = -1;                     // atlas page of glyphs
+        int pageSize = 0;                  // the page's size when its uvs were taken
+        std::uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+        std::uint32_t firstGlyph = 0;      // into Mesh::glyphs (text runs)
+        Rect bounds;                       // of its vertices
+    };
+    struct Mesh {
+        bool built = false;
+        Key key;
+        std::string text;
+        std::vector<Vertex> vertices;  // the graphic's local space
+        std::vector<std::uint32_t> indices;
+        std::vector<Run> runs;
+        std::vector<const text::AtlasGlyph*> glyphs;  // one a quad of the text runs
+        int glyphCount = 0;
+    };
+    enum class Kind : std::uint8_t { Image, RawImage, Text };
+    struct GraphicEntry {
+        Graphic* graphic = nullptr;
+        Kind kind = Kind::Image;
+        std::unique_ptr<Mesh> mesh;
+    };
+    struct Node {
+        SceneObject* object = nullptr;
+        RectTransform* rect = nullptr;
+        const Mask* mask = nullptr;
+        const RectMask2D* rectMask = nullptr;
+        std::uint32_t end = 0;  // past its subtree
+        std::uint32_t firstGraphic = 0, graphicCount = 0;
+        std::uint32_t firstGroup = 0, groupEnd = 0;  // its canvas-group chain
+    };
+    // A root canvas's tree, flattened.
+    struct CanvasTree {
+        std::uint64_t builtAt = 0;  // SceneObject::StructureVersion()
+        std::uint64_t usedAt = 0;   // frame
+        SceneObject* root = nullptr;
+        // Objects with graphics or masks, in drawing order (inactive ones included).
+        std::vector<Node> nodes;
+        std::vector<GraphicEntry> graphics;
+        // Per object from the node up: its groups, then a null; objects
+        // without groups leave nothing.
+        std::vector<const CanvasGroup*> groups;
+    };
+    struct Item {
+        Mesh* mesh = nullptr;
+        std::uint32_t run = 0;
+        std::optional<PixelRect> clip;
+        Matrix4x4 model;
+        PixelRect bounds;  // on the target
+        int depth = 0;
+        int key = 0;  // texture and clip, by first use
+        std::uint32_t order = 0;
+    };
+
+    bool BeginPass(GlDevice& device, Canvas& canvas, Pass& pass);
+    void Collect(const Pass& pass, Canvas& canvas);
+    CanvasTree& TreeFor(Canvas& canvas);
+    void Flatten(CanvasTree& tree, SceneObject* object, std::uint32_t firstGroup, std::uint32_t groupEnd,
+                 std::unordered_map<const Graphic*, std::unique_ptr<Mesh>>& kept);
+    void AddGraphic(const Pass& pass, const CanvasTree& tree, const Node& node, GraphicEntry& entry,
+                    const std::optional<PixelRect>& clip);
+    bool BuildText(const Pass& pass, GraphicEntry& entry, const RectTransform& rt, const Color& color);
+    void Flush();
+    void Sweep();
 
     std::shared_ptr<const text::Font> font_;
     text::GlyphAtlas* atlas_;
     text::TextLayoutCache layouts_;
     UiStats stats_;
+
+    std::unordered_map<const Canvas*, CanvasTree> trees_;
+    std::uint64_t frame_ = 0;
+    // The pass being gathered: graphics wait here until the target or camera changes.
+    Pass pending_;
+    bool havePending_ = false;
+    std::vector<Item> items_;
+    std::vector<std::uint32_t> sorted_;
+    std::vector<Vertex> batchVertices_;
+    std::vector<std::uint32_t> batchIndices_;
+    std::vector<std::vector<std::uint32_t>> cells_;
 };
 
 }  // namespace engine::gl
