@@ -112,6 +112,7 @@ struct SceneRenderer::Item {
     int materialOrder = 0;  // first appearance of its material this frame
     int sortingOrder = 0;
     float depth = 0;  // distance in front of the camera
+    Matrix4x4 model;  // meshes: the renderer's world matrix
 };
 
 namespace {
@@ -128,9 +129,28 @@ bool SameState(const MaterialState& a, const MaterialState& b) {
            a.uvScale.y == b.uvScale.y;
 }
 
+// Frame numbers shared by every scene renderer, so a renderer seen by one
+// is never taken as seen by another's frame of the same number.
+std::uint64_t g_drawnFrames = 0;
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(GlDevice& device) : device_(device) {}
+SceneRenderer::~SceneRenderer() = default;
+
+SceneRenderer::Resolved& SceneRenderer::ResolvedFor(const Material* material, double time) {
+    // Entries stay between frames (no allocation per frame) but are resolved
+    // again on their first use in each frame: materials change, and a freed
+    // material's address may come back as another one.
+    Resolved& r = resolved_[material];
+    if (r.frame != frame_) {
+        r.state = ResolveMaterial(material, time);
+        r.order = -1;
+        r.frame = frame_;
+        ++resolvedThisFrame_;
+    }
+    return r;
+}
 
 int SceneRenderer::AddOverlay(Overlay overlay, int order) {
     const int id = nextOverlay_++;
@@ -146,19 +166,23 @@ void SceneRenderer::RemoveOverlay(int id) {
 
 void SceneRenderer::Render() {
     stats_ = {};
-    seen_.clear();
-    materialOrder_.clear();
+    frame_ = ++g_drawnFrames;
+    meshMaterials_ = 0;
+    // Materials come and go: the table is dropped when most of it is old.
+    resolvedLastFrame_ = resolvedThisFrame_;
+    resolvedThisFrame_ = 0;
+    if (resolved_.size() > 2 * resolvedLastFrame_ + 256) resolved_.clear();
     if (!device_.ok() || !device_.context().MakeCurrent()) return;
     const double time = Time::GameTime();
     // The loop's kept lists, in the order a whole-scene search gives (draw
     // order among equals follows it); active objects only.
     Loop& loop = Loop::Current();
-    std::vector<Renderer*> renderers;
+    renderers_.clear();
     for (Component* c : loop.TrackedInSceneOrder<Renderer>())
-        if (c->IsAlive() && c->Owner()->ActiveInHierarchy()) renderers.push_back(static_cast<Renderer*>(c));
-    std::vector<TextMesh*> texts;
+        if (c->IsAlive() && c->Owner()->ActiveInHierarchy()) renderers_.push_back(static_cast<Renderer*>(c));
+    texts_.clear();
     for (Component* c : loop.TrackedInSceneOrder<TextMesh>())
-        if (c->IsAlive() && c->Owner()->ActiveInHierarchy()) texts.push_back(static_cast<TextMesh*>(c));
+        if (c->IsAlive() && c->Owner()->ActiveInHierarchy()) texts_.push_back(static_cast<TextMesh*>(c));
     std::vector<Camera*> cameras = Camera::allCameras();
     std::erase_if(cameras, [](Camera* c) { return !c->IsActiveAndEnabled(); });
     // Cameras that fill render textures go first, so the screen cameras
@@ -172,7 +196,7 @@ void SceneRenderer::Render() {
     // Screen parts no camera covers stay black rather than last frame's.
     device_.BindTarget(nullptr);
     device_.Clear(true, Color::black, true);
-    for (Camera* cam : cameras) DrawCamera(*cam, renderers, texts, time);
+    for (Camera* cam : cameras) DrawCamera(*cam, time);
 
     device_.BindTarget(nullptr);
     // Overlays may add or remove overlays; walk a copy.
@@ -183,8 +207,7 @@ void SceneRenderer::Render() {
     SendVisibility();
 }
 
-void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& renderers,
-                               const std::vector<TextMesh*>& texts, double time) {
+void SceneRenderer::DrawCamera(const Camera& cam, double time) {
     ++stats_.cameras;
     CameraView view;
     view.camera = &cam;
@@ -209,9 +232,9 @@ void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& 
 
     const auto planes = FrustumPlanes(view.viewProjection);
     auto depthOf = [&](const Vector3& p) { return -view.view.MultiplyPoint3x4(p).z; };
-    std::vector<Item> items;
-    items.reserve(renderers.size() + texts.size());
-    for (Renderer* r : renderers) {
+    std::vector<Item>& items = items_;
+    items.clear();
+    for (Renderer* r : renderers_) {
         if (!r->Enabled() || r->forceRenderingOff) continue;
         const SceneObject* owner = r->Owner();
         if (!owner || !((cam.cullingMask >> (owner->Layer() & 31)) & 1)) {
@@ -233,11 +256,13 @@ void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& 
             if (!sprite->sprite || !sprite->sprite->texture()) continue;
             item.kind = Kind::Sprite;
             b = r->bounds();
-        } else if (detail::ComponentAs<MeshRenderer>(r)) {
-            const MeshFilter* filter = owner->GetComponent<MeshFilter>();
+        } else if (auto* meshRenderer = detail::ComponentAs<MeshRenderer>(r)) {
+            const MeshFilter* filter = meshRenderer->Filter();
             if (!filter || !filter->sharedMesh() || filter->sharedMesh()->vertexCount() == 0) continue;
             item.mesh = filter->sharedMesh().get();
-            b = r->bounds();
+            // One world matrix for the bounds and the draw.
+            item.model = r->GetTransform()->LocalToWorldMatrix();
+            b = Renderer::WorldBounds(item.mesh->bounds(), item.model);
         } else {
             continue;
         }
@@ -245,22 +270,23 @@ void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& 
             ++stats_.culled;
             continue;
         }
-        seen_.insert(r);
+        r->MarkSeen(frame_);
         item.depth = depthOf(b.center);
         const auto& mats = r->sharedMaterials();
         if (item.kind == Kind::Mesh) {
             const int count = std::max(1, item.mesh->subMeshCount());
             for (int i = 0; i < count; ++i) {
                 const Material* m = mats.empty() ? nullptr : mats[std::min<std::size_t>(i, mats.size() - 1)].get();
-                Item sub = item;
+                Resolved& resolved = ResolvedFor(m, time);
+                if (resolved.order < 0) resolved.order = meshMaterials_++;
+                Item& sub = items.emplace_back(item);
                 sub.submesh = i;
-                sub.material = ResolveMaterial(m, time);
-                sub.materialOrder = materialOrder_.try_emplace(m, static_cast<int>(materialOrder_.size())).first->second;
-                items.push_back(sub);
+                sub.material = resolved.state;
+                sub.materialOrder = resolved.order;
             }
         } else {
             const Material* m = r->sharedMaterial().get();
-            item.material = ResolveMaterial(m, time);
+            item.material = ResolvedFor(m, time).state;
             if (item.kind == Kind::Sprite) {
                 // Sprites are always blended over what is behind them.
                 item.material.blend = true;
@@ -273,7 +299,7 @@ void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& 
         }
     }
     if (textDrawer_) {
-        for (TextMesh* t : texts) {
+        for (TextMesh* t : texts_) {
             const SceneObject* owner = t->Owner();
             if (!t->Enabled() || !owner || !((cam.cullingMask >> (owner->Layer() & 31)) & 1)) continue;
             Item item;
@@ -288,7 +314,12 @@ void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& 
     // within their sorting order.
     // Opaque queues by material (so they batch), then front to back; the
     // rest back to front within their sorting order.
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    // Sorted by index (the items are large); equal items keep their order.
+    order_.resize(items.size());
+    for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(), [&items](std::uint32_t ia, std::uint32_t ib) {
+        const Item& a = items[ia];
+        const Item& b = items[ib];
         if (a.material.queue != b.material.queue) return a.material.queue < b.material.queue;
         const bool transparent = a.material.queue > RenderQueue::AlphaTest;
         if (transparent && a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
@@ -299,14 +330,14 @@ void SceneRenderer::DrawCamera(const Camera& cam, const std::vector<Renderer*>& 
         return item.kind == Kind::Mesh && !item.material.blend && item.material.queue <= RenderQueue::AlphaTest &&
                item.mesh->vertexCount() <= kBatchVertexLimit;
     };
-    for (std::size_t i = 0; i < items.size();) {
-        const Item& item = items[i];
+    for (std::size_t i = 0; i < order_.size();) {
+        const Item& item = items[order_[i]];
         if (batchable(item)) {
             std::size_t j = i + 1;
-            while (j < items.size() && batchable(items[j]) && items[j].materialOrder == item.materialOrder &&
-                   SameState(items[j].material, item.material))
+            while (j < order_.size() && batchable(items[order_[j]]) &&
+                   items[order_[j]].materialOrder == item.materialOrder && SameState(items[order_[j]].material, item.material))
                 ++j;
-            DrawInstanced(items, i, j, view);
+            DrawInstanced(i, j, view);
             i = j;
             continue;
         }
@@ -338,15 +369,14 @@ DrawParams SceneRenderer::ParamsFor(const MaterialState& ms, const CameraView& v
     return p;
 }
 
-void SceneRenderer::DrawInstanced(const std::vector<Item>& items, std::size_t begin, std::size_t end,
-                                  const CameraView& view) {
+void SceneRenderer::DrawInstanced(std::size_t begin, std::size_t end, const CameraView& view) {
     // The run is opaque and writes depth, so drawing it mesh by mesh (in the
     // order each mesh first appears, each mesh's instances front to back)
     // shows what drawing it item by item shows.
     std::size_t used = 0;
     groupOf_.clear();
     for (std::size_t i = begin; i < end; ++i) {
-        const Item& item = items[i];
+        const Item& item = items_[order_[i]];
         const InstanceKey key{item.mesh, item.submesh};
         auto [at, fresh] = groupOf_.try_emplace(key, used);
         if (fresh) {
@@ -355,10 +385,10 @@ void SceneRenderer::DrawInstanced(const std::vector<Item>& items, std::size_t be
             groups_[used].models.clear();
             ++used;
         }
-        groups_[at->second].models.push_back(item.renderer->GetTransform()->LocalToWorldMatrix());
+        groups_[at->second].models.push_back(item.model);
         ++stats_.drawn;
     }
-    const DrawParams p = ParamsFor(items[begin].material, view);
+    const DrawParams p = ParamsFor(items_[order_[begin]].material, view);
     for (std::size_t g = 0; g < used; ++g) {
         device_.DrawMesh(*groups_[g].key.mesh, groups_[g].key.submesh, groups_[g].models, p);
         ++stats_.batches;
@@ -371,8 +401,7 @@ void SceneRenderer::DrawItem(const Item& item, const CameraView& view) {
     indices_.clear();
 
     if (item.kind == Kind::Mesh) {
-        const Matrix4x4 model = item.renderer->GetTransform()->LocalToWorldMatrix();
-        device_.DrawMesh(*item.mesh, item.submesh, std::span(&model, 1), p);
+        device_.DrawMesh(*item.mesh, item.submesh, std::span(&item.model, 1), p);
         return;
     } else if (item.kind == Kind::Sprite) {
         const auto* sr = static_cast<const SpriteRenderer*>(item.renderer);
@@ -455,12 +484,12 @@ void SceneRenderer::DrawItem(const Item& item, const CameraView& view) {
 void SceneRenderer::SendVisibility() {
     // Every renderer, including those on inactive objects: a renderer that
     // was switched off or hidden has left the view too.
+    // Nothing is called back until the walk is over, so the kept list is walked as it stands.
     std::vector<Handle<SceneObject>> appeared, left;
-    std::vector<Renderer*> all;
-    for (Component* c : Loop::Current().TrackedInSceneOrder<Renderer>())
-        if (c->IsAlive()) all.push_back(static_cast<Renderer*>(c));
-    for (Renderer* r : all) {
-        const bool now = seen_.contains(r);
+    for (Component* c : Loop::Current().TrackedInSceneOrder<Renderer>()) {
+        if (!c->IsAlive()) continue;
+        auto* r = static_cast<Renderer*>(c);
+        const bool now = r->SeenIn(frame_);
         if (now == r->isVisible()) continue;
         r->SetVisible(now);
         (now ? appeared : left).emplace_back(r->Owner());

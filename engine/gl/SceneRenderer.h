@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/gl/GlDevice.h"
@@ -52,6 +51,9 @@ struct CameraView {
 class SceneRenderer {
 public:
     explicit SceneRenderer(GlDevice& device);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     GlDevice& device() { return device_; }
 
@@ -82,10 +84,18 @@ public:
 
 private:
     struct Item;
-    void DrawCamera(const Camera& camera, const std::vector<Renderer*>& renderers,
-                    const std::vector<TextMesh*>& texts, double time);
+    void DrawCamera(const Camera& camera, double time);
+    // A material's state, resolved once a frame, and the order of its first
+    // appearance on a mesh this frame (-1: none yet).
+    struct Resolved {
+        MaterialState state;
+        int order = -1;
+        std::uint64_t frame = 0;
+    };
+    Resolved& ResolvedFor(const Material* material, double time);
     void DrawItem(const Item& item, const CameraView& view);
-    void DrawInstanced(const std::vector<Item>& items, std::size_t begin, std::size_t end, const CameraView& view);
+    // Items order_[begin, end).
+    void DrawInstanced(std::size_t begin, std::size_t end, const CameraView& view);
     DrawParams ParamsFor(const MaterialState& material, const CameraView& view);
     void SendVisibility();
 
@@ -98,8 +108,15 @@ private:
     std::vector<OverlayEntry> overlays_;
     int nextOverlay_ = 1;
     TextMeshDrawer textDrawer_;
-    std::unordered_set<const Renderer*> seen_;
-    std::unordered_map<const Material*, int> materialOrder_;
+    std::uint64_t frame_ = 0;  // this frame's number for Renderer::MarkSeen
+    std::unordered_map<const Material*, Resolved> resolved_;
+    int meshMaterials_ = 0;  // mesh materials met this frame
+    std::size_t resolvedLastFrame_ = 0, resolvedThisFrame_ = 0;
+    // Kept between frames for their storage.
+    std::vector<Renderer*> renderers_;
+    std::vector<TextMesh*> texts_;
+    std::vector<Item> items_;
+    std::vector<std::uint32_t> order_;
     Stats stats_;
     std::vector<Vertex> vertices_;
     std::vector<std::uint32_t> indices_;

@@ -65,7 +65,10 @@ Bounds Renderer::bounds() const {
     const Bounds local = localBounds();
     const Transform* t = GetTransform();
     if (!t) return local;
-    const Matrix4x4 m = t->LocalToWorldMatrix();
+    return WorldBounds(local, t->LocalToWorldMatrix());
+}
+
+Bounds Renderer::WorldBounds(const Bounds& local, const Matrix4x4& m) {
     const Vector3 mn = local.min(), mx = local.max();
     Bounds world(m.MultiplyPoint3x4(mn), Vector3::Zero());
     for (int i = 1; i < 8; ++i)

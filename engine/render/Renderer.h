@@ -3,12 +3,14 @@
 // SetEnabled(false). `material()` gives this renderer its own copy of the
 // shared material on first use (named "<name> (Instance)"); later calls give
 // that copy; `SetSharedMaterial` drops it again.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/math/Bounds.h"
+#include "engine/math/Matrix4x4.h"
 #include "engine/render/Material.h"
 
 namespace engine {
@@ -31,12 +33,18 @@ public:
 
     // World-space box (from the local bounds and the transform).
     Bounds bounds() const;
+    // The box around `local` moved by `localToWorld`.
+    static Bounds WorldBounds(const Bounds& local, const Matrix4x4& localToWorld);
     virtual Bounds localBounds() const { return Bounds(); }
 
     // Seen by some camera in the last drawn frame (false while nothing draws).
     bool isVisible() const { return visible_; }
     // For the drawing renderer, which also sends the became-visible notices.
     void SetVisible(bool visible) { visible_ = visible; }
+    // For the drawing renderer: marks it seen in drawn frame `frame` (numbers
+    // unique over every drawing renderer, so no set of seen ones is needed).
+    void MarkSeen(std::uint64_t frame) { seenIn_ = frame; }
+    bool SeenIn(std::uint64_t frame) const { return seenIn_ == frame; }
 
     int sortingOrder = 0;
     int sortingLayerID = 0;
@@ -56,6 +64,7 @@ private:
     std::vector<std::shared_ptr<Material>> materials_;
     std::vector<bool> own_;
     bool visible_ = false;
+    std::uint64_t seenIn_ = 0;
 };
 
 }  // namespace engine

@@ -263,6 +263,58 @@ TEST_F(glScene, SharedMeshesDrawAtEveryPlaceInOneDrawPerMesh) {
     EXPECT_TRUE(Near(At(x1, y1), Color::red));
 }
 
+// The renderer keeps its object's mesh filter and its material's state
+// between frames: each change shows in the next frame.
+TEST_F(glScene, MeshFilterAndMaterialChangesShowInTheNextFrame) {
+    auto* cam = AddCamera("cam", {0, 0, -10}, 0);
+    cam->orthographic = true;
+    cam->orthographicSize = 4;
+    cam->backgroundColor = kBackground;
+    // A small quad at the centre; the cube reaches the pixel 1.5 units left of it.
+    auto material = MaterialOf("Unlit/Color", Color::red);
+    auto* r = AddMesh("thing", Quad(), material, {0, 0, 0}, 1);
+    engine::SceneObject* o = r->Owner();
+    auto centre = [&] { return At(kWidth / 2, kHeight / 2); };
+    auto left = [&] { return At(kWidth / 2 - 12, kHeight / 2); };
+    Draw();
+    EXPECT_TRUE(Near(centre(), Color::red));
+    EXPECT_TRUE(Near(left(), kBackground));
+
+    engine::Object::DestroyImmediate(o->GetComponent<engine::MeshFilter>());
+    Draw();
+    EXPECT_TRUE(Near(centre(), kBackground)) << "no filter: nothing drawn";
+    EXPECT_EQ(renderer->lastFrame().drawn, 0);
+
+    o->AddComponent<engine::MeshFilter>()->SetSharedMesh(Cube());
+    o->GetTransform()->SetLocalScale({4, 4, 4});
+    Draw();
+    EXPECT_TRUE(Near(centre(), Color::red)) << "an added filter is drawn";
+    EXPECT_TRUE(Near(left(), Color::red)) << "with its own mesh";
+
+    // Replaced by a filter with another mesh.
+    engine::Object::DestroyImmediate(o->GetComponent<engine::MeshFilter>());
+    o->AddComponent<engine::MeshFilter>()->SetSharedMesh(Quad());
+    o->GetTransform()->SetLocalScale({1, 1, 1});
+    Draw();
+    EXPECT_TRUE(Near(centre(), Color::red));
+    EXPECT_TRUE(Near(left(), kBackground)) << "the new filter's quad, not the cube";
+
+    // The same filter given another mesh, and the material recoloured.
+    o->GetComponent<engine::MeshFilter>()->SetSharedMesh(Cube());
+    o->GetTransform()->SetLocalScale({4, 4, 4});
+    material->SetColor(Color::green);
+    Draw();
+    EXPECT_TRUE(Near(left(), Color::green));
+
+    // A second object takes the first one's place in the scene; each keeps its own filter.
+    auto* other = AddMesh("other", Quad(), MaterialOf("Unlit/Color", Color::blue), {2, 2, 0}, 1);
+    Draw();
+    EXPECT_TRUE(Near(left(), Color::green));
+    EXPECT_TRUE(Near(At(kWidth / 2 + 16, kHeight / 2 + 16), Color::blue));
+    EXPECT_EQ(other->Filter(), other->Owner()->GetComponent<engine::MeshFilter>());
+    EXPECT_EQ(r->Filter(), o->GetComponent<engine::MeshFilter>());
+}
+
 TEST_F(glScene, FramesAndScreenshotArePngsTopRowFirst) {
     auto* top = AddCamera("top", {0, 0, -10}, 0);
     top->rect = {0, 0.5f, 1, 0.5f};
