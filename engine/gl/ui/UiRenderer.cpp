@@ -251,20 +251,23 @@ void UiRenderer::Draw(GlDevice& device) {
     // The frame's canvases were refreshed when it began; what moved since
     // (cameras, the screen, a car carrying an overlay canvas) is placed again
     // here, for the roots only: nested and world-space canvases have nothing to place.
-    std::vector<Canvas*> roots = Canvas::RootCanvases();
-    for (Canvas* c : roots)
-        if (c->renderMode != RenderMode::WorldSpace || c->GetComponent<CanvasScaler>()) c->Refresh();
+    // Each canvas's kept tree is looked up once a frame (it also says whether
+    // the canvas has a scaler).
+    roots_.clear();
+    for (Canvas* c : Canvas::RootCanvases()) roots_.push_back({c, &TreeFor(*c)});
+    for (const Root& r : roots_)
+        if (r.canvas->renderMode != RenderMode::WorldSpace || r.tree->scaler) r.canvas->Refresh();
     auto overlay = [](const Canvas* c) {
         return c->renderMode == RenderMode::ScreenSpaceOverlay ||
                (c->renderMode == RenderMode::ScreenSpaceCamera && !c->worldCamera.Get());
     };
-    std::stable_sort(roots.begin(), roots.end(), [&](const Canvas* a, const Canvas* b) {
-        if (overlay(a) != overlay(b)) return !overlay(a);
-        return a->sortingOrder < b->sortingOrder;
+    std::stable_sort(roots_.begin(), roots_.end(), [&](const Root& a, const Root& b) {
+        if (overlay(a.canvas) != overlay(b.canvas)) return !overlay(a.canvas);
+        return a.canvas->sortingOrder < b.canvas->sortingOrder;
     });
-    for (Canvas* c : roots) {
+    for (const Root& r : roots_) {
         Pass pass;
-        if (BeginPass(device, *c, pass)) Collect(pass, *c);
+        if (BeginPass(device, *r.canvas, pass)) Collect(pass, *r.tree);
     }
     Flush();
     havePending_ = false;
@@ -273,7 +276,7 @@ void UiRenderer::Draw(GlDevice& device) {
 
 void UiRenderer::DrawCanvas(GlDevice& device, Canvas& canvas) {
     Pass pass;
-    if (BeginPass(device, canvas, pass)) Collect(pass, canvas);
+    if (BeginPass(device, canvas, pass)) Collect(pass, TreeFor(canvas));
     Flush();
     havePending_ = false;
 }
@@ -322,6 +325,7 @@ UiRenderer::CanvasTree& UiRenderer::TreeFor(Canvas& canvas) {
         tree.graphics.clear();
         tree.groups.clear();
         tree.root = canvas.Owner();
+        tree.scaler = canvas.GetComponent<CanvasScaler>() != nullptr;
         if (SceneObject* root = tree.root) {
             // Canvas groups above the canvas count too.
             for (SceneObject* o = root->Parent(); o; o = o->Parent()) {
@@ -388,8 +392,7 @@ void UiRenderer::Flatten(CanvasTree& tree, SceneObject* object, std::uint32_t fi
     if (keep) tree.nodes[index].end = static_cast<std::uint32_t>(tree.nodes.size());
 }
 
-void UiRenderer::Collect(const Pass& pass, Canvas& canvas) {
-    CanvasTree& tree = TreeFor(canvas);
+void UiRenderer::Collect(const Pass& pass, CanvasTree& tree) {
     struct Clip {
         std::uint32_t end;
         PixelRect rect;

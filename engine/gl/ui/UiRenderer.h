@@ -131,6 +131,7 @@ private:
         std::uint64_t builtAt = 0;  // SceneObject::StructureVersion()
         std::uint64_t usedAt = 0;   // frame
         SceneObject* root = nullptr;
+        bool scaler = false;  // a CanvasScaler on the canvas's object
         // Objects with graphics or masks, in drawing order (inactive ones included).
         std::vector<Node> nodes;
         std::vector<GraphicEntry> graphics;
@@ -150,7 +151,7 @@ private:
     };
 
     bool BeginPass(GlDevice& device, Canvas& canvas, Pass& pass);
-    void Collect(const Pass& pass, Canvas& canvas);
+    void Collect(const Pass& pass, CanvasTree& tree);
     CanvasTree& TreeFor(Canvas& canvas);
     void Flatten(CanvasTree& tree, SceneObject* object, std::uint32_t firstGroup, std::uint32_t groupEnd,
                  std::unordered_map<const Graphic*, std::unique_ptr<Mesh>>& kept);
@@ -175,6 +176,11 @@ private:
     std::vector<Vertex> batchVertices_;
     std::vector<std::uint32_t> batchIndices_;
     std::vector<std::vector<std::uint32_t>> cells_;
+    struct Root {
+        Canvas* canvas;
+        CanvasTree* tree;
+    };
+    std::vector<Root> roots_;
 };
 
 }  // namespace engine::gl
