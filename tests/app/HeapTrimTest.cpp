@@ -75,6 +75,9 @@ double RssAnonMb() {
 // between the freed ones, so free() cannot give it back itself) leaves the
 // process once it trims.
 TEST(HeapTrim, FreedHeapMemoryLeavesTheProcess) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator holds freed blocks in quarantine, not malloc's heap";
+#endif
     constexpr int kBlocks = 512;
     constexpr std::size_t kBlock = 64 * 1024;  // below the size malloc maps on its own
     std::vector<char*> freed, kept;
