@@ -10,7 +10,8 @@
 // Where the memory is at the end: "RssAnon_MB" (heap and other private
 // memory) against "RssFile_MB" (pages of the program and its libraries, the
 // driver's among them); "heap_used_MB" what malloc has handed out,
-// "heap_kept_MB" what it holds free without giving it back to the system.
+// "heap_kept_MB" what it holds free (the program's HeapTrim gives its
+// pages back to the system now and then, so it is not all resident).
 #include <epoxy/gl.h>
 #include <malloc.h>
 
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HeapTrim.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchGround.h"
 #include "engine/gl/EglSurfacelessContext.h"
@@ -48,6 +50,8 @@ void BM_ResidentMemory(benchmark::State& state) {
             state.SkipWithError(screen.error().c_str());
             return;
         }
+        // As the program: malloc's free pages go back now and then.
+        groundscreen::HeapTrim::Install(screen.loop);
         state.counters["VmRSS_start_MB"] = bench::StatusMb("VmRSS");
         constexpr int kRounds = 10;
         const auto frames = screen.Frames(kRounds);
