@@ -16,7 +16,6 @@
 #include "app/CommandLine.h"
 #include "app/Speakers.h"
 #include "app/DisplayOptions.h"
-#include "app/HeapTrim.h"
 #include "app/PictureFolders.h"
 #include "app/StatusView.h"
 #include "app/settings/LoadSettings.h"
@@ -158,8 +157,6 @@ int main(int argc, char** argv) {
                               std::to_string(now) + " s");
         });
     }
-
-    groundscreen::HeapTrim::Install(loop);
 
     // Pictures only when asked for: the default run draws nothing.
     std::unique_ptr<engine::gl::FrameOutput> pictures;

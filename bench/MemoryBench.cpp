@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "app/HeapTrim.h"
 #include "bench/BenchMain.h"
 #include "bench/BenchGround.h"
 #include "engine/gl/EglSurfacelessContext.h"
@@ -50,8 +49,6 @@ void BM_ResidentMemory(benchmark::State& state) {
             state.SkipWithError(screen.error().c_str());
             return;
         }
-        // As the program: malloc's free pages go back now and then.
-        groundscreen::HeapTrim::Install(screen.loop);
         state.counters["VmRSS_start_MB"] = bench::StatusMb("VmRSS");
         constexpr int kRounds = 10;
         const auto frames = screen.Frames(kRounds);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/HeapTrim.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/gl/ui/UiRenderer.h"
 #include "engine/host/HostReceiver.h"
@@ -47,6 +48,7 @@ void ScreenAssembly::Install(engine::Loop& loop, const ScreenOptions& options) {
     engine::InstallHttpAudioFetcher();
     qorvi::Util::HttpDnsUtil::Install();
     qorvi::Common::LogTracker::Install();
+    HeapTrim::Install(loop);
     if (options.drawing)
         if (auto font = engine::text::Font::Default())
             engine::TextGenerator::SetMetrics(std::make_shared<engine::text::FontMetrics>(font));

@@ -35,8 +35,8 @@ public:
     static void RegisterComponents();
 
     // The log redaction filter first, then input on `loop`, the audio
-    // fetcher, the HTTP-DNS lookup and the network log tracker, and the
-    // registered components. Call once per loop.
+    // fetcher, the HTTP-DNS lookup and the network log tracker, the heap
+    // trim on `loop`, and the registered components. Call once per loop.
     static void Install(engine::Loop& loop, const ScreenOptions& options = {});
 
     // Install, then the map scene in the current loop (the host receiver
