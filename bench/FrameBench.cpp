@@ -15,16 +15,12 @@
 
 #include "bench/BenchMain.h"
 #include "bench/BenchGround.h"
+#include "bench/SampleFeed.h"
+#include "bench/ThreadCpu.h"
 
 namespace {
 
 constexpr int kRounds = 10;
-
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 void BM_FrameTime(benchmark::State& state) {
     const int devices = static_cast<int>(state.range(0));
@@ -33,17 +29,9 @@ void BM_FrameTime(benchmark::State& state) {
         state.SkipWithError(screen.error().c_str());
         return;
     }
-    const auto frames = screen.Frames(kRounds);
-    std::int64_t frame = 0, samples = 0;
-    auto queueFrame = [&] {
-        // Car d gets a sample on every third frame: 10 a second at 30 fps.
-        const int round = static_cast<int>((frame / 3) % kRounds);
-        for (int d = static_cast<int>(frame % 3); d < devices; d += 3) {
-            MessageFactory::OnMessage(frames[round][d]);
-            ++samples;
-        }
-        ++frame;
-    };
+    bench::SampleFeed feed{screen.Frames(kRounds), devices};
+    std::int64_t samples = 0;
+    auto queueFrame = [&] { samples += feed.Queue(); };
     // A few seconds first, so every car is placed and tweening.
     for (int i = 0; i < 90; ++i) {
         queueFrame();
@@ -55,9 +43,9 @@ void BM_FrameTime(benchmark::State& state) {
         state.PauseTiming();
         queueFrame();
         state.ResumeTiming();
-        const double before = ThreadCpuSeconds();
+        const double before = bench::ThreadCpuSeconds();
         screen.loop.Step(bench::Screen::kFrame);
-        cpu += ThreadCpuSeconds() - before;
+        cpu += bench::ThreadCpuSeconds() - before;
     }
     if (!screen.AllPlaced()) state.SkipWithError("the samples did not reach the cars");
     const double n = double(state.iterations());

@@ -26,16 +26,12 @@
 
 #include "bench/BenchMain.h"
 #include "bench/BenchGround.h"
+#include "bench/SampleFeed.h"
+#include "bench/ThreadCpu.h"
 
 namespace {
 
 constexpr int kRounds = 10;
-
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // User and system time of this process' threads named "llvmpipe-N".
 double RasterCpuSeconds() {
@@ -59,17 +55,6 @@ double RasterCpuSeconds() {
     return total;
 }
 
-struct Feed {
-    const std::vector<std::vector<std::string>> frames;
-    int devices;
-    std::int64_t frame = 0;
-    void Queue() {
-        const int round = static_cast<int>((frame / 3) % kRounds);
-        for (int d = static_cast<int>(frame % 3); d < devices; d += 3) MessageFactory::OnMessage(frames[round][d]);
-        ++frame;
-    }
-};
-
 // Arguments: cars, multisampling (samples a pixel; 0, none, is the program's default).
 void BM_DrawFrame(benchmark::State& state) {
     const int devices = static_cast<int>(state.range(0));
@@ -78,7 +63,7 @@ void BM_DrawFrame(benchmark::State& state) {
         state.SkipWithError(("no screen: " + screen.error()).c_str());
         return;
     }
-    Feed feed{screen.Frames(kRounds), devices};
+    bench::SampleFeed feed{screen.Frames(kRounds), devices};
     for (int i = 0; i < 30; ++i) {
         feed.Queue();
         screen.loop.Step(bench::Screen::kFrame);
@@ -91,10 +76,10 @@ void BM_DrawFrame(benchmark::State& state) {
         feed.Queue();
         state.ResumeTiming();
         const auto a = Clock::now();
-        const double c0 = ThreadCpuSeconds();
+        const double c0 = bench::ThreadCpuSeconds();
         screen.loop.Step(bench::Screen::kFrame);
         glFinish();
-        cpu += ThreadCpuSeconds() - c0;
+        cpu += bench::ThreadCpuSeconds() - c0;
         wall += std::chrono::duration<double>(Clock::now() - a).count();
     }
     const double n = static_cast<double>(state.iterations());
@@ -124,7 +109,7 @@ void BM_SceneWork(benchmark::State& state) {
         state.SkipWithError(("no screen: " + screen.error()).c_str());
         return;
     }
-    Feed feed{screen.Frames(kRounds), devices};
+    bench::SampleFeed feed{screen.Frames(kRounds), devices};
     for (int i = 0; i < 30; ++i) {
         feed.Queue();
         screen.loop.Step(bench::Screen::kFrame);

@@ -20,28 +20,13 @@
 
 #include "bench/BenchMain.h"
 #include "bench/BenchGround.h"
+#include "bench/SampleFeed.h"
+#include "bench/ThreadCpu.h"
 #include "engine/gl/ui/UiRenderer.h"
 
 namespace {
 
 constexpr int kRounds = 10;
-
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-struct Feed {
-    const std::vector<std::vector<std::string>> frames;
-    int devices;
-    std::int64_t frame = 0;
-    void Queue() {
-        const int round = static_cast<int>((frame / 3) % kRounds);
-        for (int d = static_cast<int>(frame % 3); d < devices; d += 3) MessageFactory::OnMessage(frames[round][d]);
-        ++frame;
-    }
-};
 
 void Run(benchmark::State& state, bool submit) {
     const int devices = static_cast<int>(state.range(0));
@@ -50,7 +35,7 @@ void Run(benchmark::State& state, bool submit) {
         state.SkipWithError(("no screen: " + screen.error()).c_str());
         return;
     }
-    Feed feed{screen.Frames(kRounds), devices};
+    bench::SampleFeed feed{screen.Frames(kRounds), devices};
     for (int i = 0; i < 30; ++i) {
         feed.Queue();
         screen.loop.Step(bench::Screen::kFrame);
@@ -72,10 +57,10 @@ void Run(benchmark::State& state, bool submit) {
         const engine::gl::DeviceStats before = device.stats();
         state.ResumeTiming();
         const auto a = Clock::now();
-        const double c0 = ThreadCpuSeconds();
+        const double c0 = bench::ThreadCpuSeconds();
         ui.Draw(device);
         if (submit) glFinish();
-        cpu += ThreadCpuSeconds() - c0;
+        cpu += bench::ThreadCpuSeconds() - c0;
         wall += std::chrono::duration<double>(Clock::now() - a).count();
         state.PauseTiming();
         const engine::gl::DeviceStats& after = device.stats();
