@@ -478,12 +478,7 @@ void UiRenderer::AddGraphic(const Pass& pass, const CanvasTree& tree, const Node
         key.Add(img->fillAmount());
         key.Add(sliced ? img->pixelsPerUnit() : 0.0f);
         if (!m.built || !(m.key == key)) {
-            m.vertices.clear();
-            m.indices.clear();
-            m.runs.clear();
-            m.glyphs.clear();
-            m.text.clear();
-            m.glyphCount = 0;
+            m.Clear();
             const Rect uv = SpriteUv(s);
             if (sliced)
                 Sliced(m.vertices, m.indices, r, uv, *s, img->pixelsPerUnit(), img->fillCenter, color);
@@ -491,15 +486,7 @@ void UiRenderer::AddGraphic(const Pass& pass, const CanvasTree& tree, const Node
                 Filled(m.vertices, m.indices, *img, r, uv, color);
             else
                 Quad(m.vertices, m.indices, r, uv, color);
-            Run run;
-            run.texture = tex;
-            run.vertexCount = static_cast<std::uint32_t>(m.vertices.size());
-            run.indexCount = static_cast<std::uint32_t>(m.indices.size());
-            run.bounds = BoundsOf(m.vertices, 0, run.vertexCount);
-            m.runs.push_back(run);
-            m.key = key;
-            m.built = true;
-            ++stats_.rebuilt;
+            KeepOneRun(m, tex, key);
         }
     } else if (entry.kind == Kind::RawImage) {
         const auto* raw = static_cast<const RawImage*>(g);
@@ -511,22 +498,9 @@ void UiRenderer::AddGraphic(const Pass& pass, const CanvasTree& tree, const Node
         AddRect(key, raw->uvRect);
         AddColor(key, color);
         if (!m.built || !(m.key == key)) {
-            m.vertices.clear();
-            m.indices.clear();
-            m.runs.clear();
-            m.glyphs.clear();
-            m.text.clear();
-            m.glyphCount = 0;
+            m.Clear();
             Quad(m.vertices, m.indices, r, raw->uvRect, color);
-            Run run;
-            run.texture = raw->texture.get();
-            run.vertexCount = 4;
-            run.indexCount = 6;
-            run.bounds = BoundsOf(m.vertices, 0, 4);
-            m.runs.push_back(run);
-            m.key = key;
-            m.built = true;
-            ++stats_.rebuilt;
+            KeepOneRun(m, raw->texture.get(), key);
         }
     } else {
         if (!font_) font_ = text::Font::Default();
@@ -547,6 +521,18 @@ void UiRenderer::AddGraphic(const Pass& pass, const CanvasTree& tree, const Node
         item.order = static_cast<std::uint32_t>(items_.size());
         items_.push_back(item);
     }
+}
+
+void UiRenderer::KeepOneRun(Mesh& m, const Texture* texture, const Key& key) {
+    Run run;
+    run.texture = texture;
+    run.vertexCount = static_cast<std::uint32_t>(m.vertices.size());
+    run.indexCount = static_cast<std::uint32_t>(m.indices.size());
+    run.bounds = BoundsOf(m.vertices, 0, run.vertexCount);
+    m.runs.push_back(run);
+    m.key = key;
+    m.built = true;
+    ++stats_.rebuilt;
 }
 
 bool UiRenderer::BuildText(const Pass& pass, GraphicEntry& entry, const RectTransform& rt, const Color& color) {
@@ -582,10 +568,7 @@ bool UiRenderer::BuildText(const Pass& pass, GraphicEntry& entry, const RectTran
     if (m.built && m.key == key && m.text == t->text) return true;
 
     const text::TextLayout& layout = layouts_.Get(t->text, s, *font_, *atlas_);
-    m.vertices.clear();
-    m.indices.clear();
-    m.runs.clear();
-    m.glyphs.clear();
+    m.Clear();
     m.glyphCount = static_cast<int>(layout.quads.size());
     // One run per atlas page, pages in ascending order, glyphs in text order.
     int page = -1;

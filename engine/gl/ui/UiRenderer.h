@@ -110,6 +110,16 @@ private:
         std::vector<Run> runs;
         std::vector<const text::AtlasGlyph*> glyphs;  // one a quad of the text runs
         int glyphCount = 0;
+
+        // Emptied for a rebuild.
+        void Clear() {
+            vertices.clear();
+            indices.clear();
+            runs.clear();
+            glyphs.clear();
+            text.clear();
+            glyphCount = 0;
+        }
     };
     enum class Kind : std::uint8_t { Image, RawImage, Text };
     struct GraphicEntry {
@@ -158,6 +168,8 @@ private:
     void AddGraphic(const Pass& pass, const CanvasTree& tree, const Node& node, GraphicEntry& entry,
                     const std::optional<PixelRect>& clip);
     bool BuildText(const Pass& pass, GraphicEntry& entry, const RectTransform& rt, const Color& color);
+    // An image's rebuilt vertices as its one run of `texture`, kept under `key`.
+    void KeepOneRun(Mesh& m, const Texture* texture, const Key& key);
     void Flush();
     void Sweep();
 
