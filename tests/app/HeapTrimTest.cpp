@@ -71,11 +71,21 @@ double RssAnonMb() {
     return -1.0;
 }
 
+// Clang says it builds with AddressSanitizer through __has_feature, GCC through __SANITIZE_ADDRESS__.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GS_CLANG_ASAN 1
+#endif
+#endif
+#ifndef GS_CLANG_ASAN
+#define GS_CLANG_ASAN 0
+#endif
+
 // The real trimmer: memory freed in the middle of the heap (blocks kept
 // between the freed ones, so free() cannot give it back itself) leaves the
 // process once it trims.
 TEST(HeapTrim, FreedHeapMemoryLeavesTheProcess) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || GS_CLANG_ASAN
     GTEST_SKIP() << "the sanitizer's allocator holds freed blocks in quarantine, not malloc's heap";
 #endif
     constexpr int kBlocks = 512;
